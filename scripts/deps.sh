@@ -6,6 +6,8 @@ packages=(
     qt6-base-dev libgl-dev
     libsodium-dev libicu-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    poppler-utils unzip age wamerican time
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -39,15 +39,11 @@ std::vector<CommandSwitch> switchesFor(SessionEvent event) {
     return {};
 }
 
-namespace {
+bool reloadsCategories(SessionEvent path) {
+    return path == SessionEvent::LogoutBox;
+}
 
-struct ItemSpec {
-    const char* name;
-    const char* caption;
-    const char* shortcut;
-    bool enabled;
-    QAction::MenuRole role;
-};
+namespace {
 
 QWidget* focusedField() {
     QWidget* w = QApplication::focusWidget();

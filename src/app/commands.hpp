@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -33,6 +35,11 @@ struct CommandSwitch {
 
 // What an event switches, in order.
 std::vector<CommandSwitch> switchesFor(SessionEvent event);
+
+// What a sign-out path does beyond the steps every path takes (the panels switched, the pages
+// reset, nobody's key left, the user list reloaded): whether it reads the custom categories
+// again. The commands it switches off are switchesFor(path).
+bool reloadsCategories(SessionEvent path);
 
 class Commands : public QObject {
     Q_OBJECT

@@ -1,9 +1,11 @@
 #pragma once
-// The controls of the main window, as tables.
+// The main window's own places and controls; each page keeps its controls' table in its own
+// files.
 
 #include "app/form.hpp"
 
-#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <span>
 
 namespace quorvel::app {
@@ -15,11 +17,6 @@ inline constexpr QSize kWindowSize{699, 430};
 inline constexpr QSize kWindowMinimum{548, 338};
 inline constexpr QSize kWindowMaximum{948, 738};
 
-std::span<const ControlSpec> loginPanelControls();
-std::span<const ControlSpec> recordsPageControls();
-std::span<const ControlSpec> encryptDocsPageControls();
-std::span<const ControlSpec> encryptNotesPageControls();
-std::span<const ControlSpec> usersPageControls();
 // Controls on the window itself, outside both panels.
 std::span<const ControlSpec> windowControls();
 

@@ -1,20 +1,21 @@
 #include "app/quorvel_window.hpp"
 
 #include "app/main_form.hpp"
+#include "crypt/gui/docs_page.hpp"
+#include "crypt/gui/notes_page.hpp"
 #include "records/gui/records_tab.hpp"
 #include "store/files.hpp"
 #include "users/gui/login_panel.hpp"
+#include "users/gui/logout.hpp"
+#include "users/gui/users_page.hpp"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolBar>
 
@@ -28,13 +29,16 @@ namespace quorvel::app {
 
 namespace {
 
-// Where a control of the login panel stands for a panel of the given size: it keeps its offset
-// from the panel's centre.
-QPoint centredPlace(const ControlSpec& row, QSize panel) {
-    const QPoint shift(panel.width() / 2 - kLoginPanelPlace.width() / 2,
-                       panel.height() / 2 - kLoginPanelPlace.height() / 2);
-    return placeOf(row, kLoginPanelPlace.topLeft()) + shift;
-}
+// The work panel's pages, in tab order. A new page is its own files and one line here.
+const PageKind kWorkPages[] = {
+    pageKind<records::gui::RecordsTab>(),
+    pageKind<crypt::gui::DocsPage>(),
+    pageKind<crypt::gui::NotesPage>(),
+    pageKind<users::gui::UsersPage>(),
+};
+
+// Between the user's name and the "Logout" box.
+constexpr int kNameGap = 8;
 
 } // namespace
 
@@ -47,10 +51,11 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
     setWindowTitle(QStringLiteral("Quorvel Pro"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
     commands_ = new Commands(this);
+    context_ = std::make_unique<PageContext>(PageContext{session_, dialogs_, services_, http_,
+                                                         places_, *commands_,
+                                                         static_cast<Shell&>(*this)});
     buildForm();
     connectCommands();
-    loginHandler_ = new users::gui::LoginPanel(*this);
-    recordsTab_ = new records::gui::RecordsTab(*this);
 
     logoutTimer_ = new QTimer(this);
     logoutTimer_->setObjectName(QStringLiteral("LogoutTimer"));
@@ -58,15 +63,20 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
     logoutTimer_->start();
 
     // The content area has the window's sizes; menu bar and toolbar come on top of it.
+    const int chrome = menuBar()->sizeHint().height() + commands_->toolBar()->sizeHint().height();
     content_->setMinimumSize(kWindowMinimum);
     content_->setMaximumSize(kWindowMaximum);
-    const int chrome = menuBar()->sizeHint().height() + commands_->toolBar()->sizeHint().height();
+    setMaximumSize(kWindowMaximum.width(), kWindowMaximum.height() + chrome);
     resize(kWindowSize.width(), kWindowSize.height() + chrome);
     content_->resize(kWindowSize);
     relayout();
 }
 
-Quorvel::~Quorvel() = default;
+Quorvel::~Quorvel() {
+    // The pages go before the widgets they hold.
+    logout_.reset();
+    pages_.clear();
+}
 
 void Quorvel::buildForm() {
     content_ = new QWidget(this);
@@ -77,24 +87,31 @@ void Quorvel::buildForm() {
     loginPanel_ = new TabPanel({QStringLiteral("LOGIN")}, content_);
     loginPanel_->setObjectName(QStringLiteral("LoginTabPanel"));
     loginPanel_->setGeometry(kLoginPanelPlace);
-    app::buildForm(form_, loginPanel_->page(0), kLoginPanelPlace.topLeft(), loginPanelControls());
+    auto login = std::make_unique<users::gui::LoginPanel>(
+        *context_, PageArea{loginPanel_->page(0), kLoginPanelPlace.topLeft()});
+    loginHandler_ = login.get();
+    pages_.push_back(std::move(login));
 
-    workPanel_ = new TabPanel({QStringLiteral("Records"), QStringLiteral("Encrypt Doc's"),
-                               QStringLiteral("Encrypt Notes"), QStringLiteral("Users")},
-                              content_);
+    QStringList tabs;
+    for (const PageKind& kind : kWorkPages) {
+        tabs << QString::fromUtf8(kind.tab);
+    }
+    workPanel_ = new TabPanel(tabs, content_);
     workPanel_->setObjectName(QStringLiteral("QuorvelSelTabPanel"));
     workPanel_->setGeometry(kWorkPanelPlace);
-    const QPoint origin = kWorkPanelPlace.topLeft();
-    app::buildForm(form_, workPanel_->page(0), origin, recordsPageControls());
-    app::buildForm(form_, workPanel_->page(1), origin, encryptDocsPageControls());
-    app::buildForm(form_, workPanel_->page(2), origin, encryptNotesPageControls());
-    app::buildForm(form_, workPanel_->page(3), origin, usersPageControls());
+    for (int i = 0; i < workPanel_->count(); ++i) {
+        pages_.push_back(kWorkPages[i].make(
+            *context_, PageArea{workPanel_->page(i), kWorkPanelPlace.topLeft()}));
+    }
     workPanel_->hide();
 
     app::buildForm(form_, content_, QPoint(0, 0), windowControls());
-
     form_.add(loginPanel_->objectName(), loginPanel_);
     form_.add(workPanel_->objectName(), workPanel_);
+    nameLabel_ = form_.get<QLabel>(QStringLiteral("nameStaticText"));
+    nameLabel_->setTextFormat(Qt::PlainText);
+    logout_ = std::make_unique<users::gui::Logout>(
+        *context_, form_.get<QCheckBox>(QStringLiteral("LogoutCheckBox")));
 
     // Clicks on the background of the panels' pages drag the window too.
     for (TabPanel* panel : {loginPanel_, workPanel_}) {
@@ -103,6 +120,18 @@ void Quorvel::buildForm() {
             panel->page(i)->installEventFilter(this);
         }
     }
+}
+
+QWidget* Quorvel::findControl(const QString& name) const {
+    if (form_.has(name)) {
+        return form_.widget(name);
+    }
+    for (const auto& page : pages_) {
+        if (page->form().has(name)) {
+            return page->form().widget(name);
+        }
+    }
+    throw std::out_of_range("no control named " + name.toStdString());
 }
 
 void Quorvel::connectCommands() {
@@ -118,7 +147,8 @@ void Quorvel::connectCommands() {
 void Quorvel::open() {
     // Automatic enabling of the category commands is off until sign-in.
     commands_->apply(SessionEvent::StartUp);
-    addedCustomUpdate();
+    session_.installation().AddedCustomUpdate();
+    announce([](Page& p) { p.categoriesChanged(); });
     loadUsers();
     currentUser_ = store::findAccountName(places_.desktop);
     if (places_.data.empty() || places_.current.empty()) {
@@ -131,55 +161,84 @@ void Quorvel::open() {
     loadPrefs();
 }
 
-void Quorvel::addedCustomUpdate() {
-    session_.records.categories.AddedCustomUpdate(session_.folder());
-    recordsTab_->categoriesChanged();
+void Quorvel::announce(const std::function<void(Page&)>& step) {
+    for (const auto& page : pages_) {
+        step(*page);
+    }
 }
 
 void Quorvel::loadUsers() {
     (void)store::makeFolders(places_.current);
-    recordsTab_->clrPass();
-    control<QLabel>(QStringLiteral("nameStaticText"))->clear();
-    const auto outcome = session_.loadQuorvel();
-    for (const std::string& message : outcome.messages) {
-        dialogs_.message(message);
+    dialogs_.show(session_.installation().LoadQuorvel().messages);
+    loginHandler_->LoadPass();
+}
+
+void Quorvel::enterSignedIn() {
+    commands_->apply(SessionEvent::SignIn);
+    workPanel_->show();
+    form_.widget(QStringLiteral("LogoutCheckBox"))->setEnabled(true);
+    loginPanel_->hide();
+    for (const auto& page : pages_) {
+        page->signedIn();
+        if (closed_) {
+            return; // the records asked the program to end
+        }
     }
-    if (outcome.ok) {
-        session_.loadPass();
-    }
-    loginHandler_->refillPopup();
-    loginHandler_->choosePopup(session_.popupSelection());
+    showUserName();
 }
 
 void Quorvel::signOut(SessionEvent path) {
+    // A dialog open under the sign-out (the timer fires inside its event loop) goes first.
+    dialogs_.closeAll();
     showSignedOut();
-    auto* box = control<QCheckBox>(QStringLiteral("LogoutCheckBox"));
+    auto* box = form_.get<QCheckBox>(QStringLiteral("LogoutCheckBox"));
     box->setChecked(false);
-    loginHandler_->choosePopup(0);
-    control<QLineEdit>(QStringLiteral("PassEditField"))->clear();
-    control<QPlainTextEdit>(QStringLiteral("EncryptTextField"))->clear();
-    control<QListWidget>(QStringLiteral("filesListBox"))->clear();
-    control<QListWidget>(QStringLiteral("UserPassListBox"))->clear();
     box->setEnabled(false);
     session_.signOut();
-    if (path == SessionEvent::LogoutBox) {
-        addedCustomUpdate();
+    announce([path](Page& p) { p.signedOut(path); });
+    if (reloadsCategories(path)) {
+        session_.installation().AddedCustomUpdate();
+        announce([](Page& p) { p.categoriesChanged(); });
     }
     loadUsers();
+    showUserName();
     commands_->apply(path);
+}
+
+void Quorvel::logoutDeclined() {
+    announce([](Page& p) { p.logoutDeclined(); });
+}
+
+void Quorvel::quit() {
+    close();
+    QApplication::quit();
+}
+
+void Quorvel::showUserName() {
+    if (nameLabel_ == nullptr) {
+        return;
+    }
+    const auto* user = session_.user();
+    if (user == nullptr) {
+        nameLabel_->clear();
+        nameLabel_->setToolTip(QString());
+        return;
+    }
+    const QString full = QStringLiteral("User: ") + QString::fromStdString(user->name());
+    // The label may take the room up to the "Logout" box; a longer name is elided in the middle
+    // and shown whole in the tool tip.
+    const QWidget* box = form_.widget(QStringLiteral("LogoutCheckBox"));
+    const int room = std::max(nameLabel_->width(), box->x() - kNameGap - nameLabel_->x());
+    nameLabel_->resize(room, nameLabel_->height());
+    const QString shown = nameLabel_->fontMetrics().elidedText(full, Qt::ElideMiddle, room);
+    nameLabel_->setText(shown);
+    nameLabel_->setToolTip(shown == full ? QString() : full);
 }
 
 void Quorvel::loadPrefs() {}
 
-void Quorvel::showSignedIn() {
-    workPanel_->show();
-    loginPanel_->hide();
-}
-
 void Quorvel::showSignedOut() {
     loginPanel_->show();
-    form_.widget(QStringLiteral("UserPopupMenu"))->show();
-    form_.widget(QStringLiteral("LogPushButton"))->show();
     workPanel_->hide();
 }
 
@@ -208,9 +267,6 @@ void Quorvel::relayout() {
     const QSize panel(size.width() - (kWindowSize.width() - kLoginPanelPlace.width()),
                       size.height() - (kWindowSize.height() - kLoginPanelPlace.height()));
     loginPanel_->setGeometry(QRect(kLoginPanelPlace.topLeft(), panel));
-    for (const ControlSpec& row : loginPanelControls()) {
-        form_.widget(QString::fromUtf8(row.name))->move(centredPlace(row, panel));
-    }
     // The window's own controls keep their distance from the bottom edge; the link label also
     // from the right edge, the logout box from the centre.
     const int dy = size.height() - kWindowSize.height();
@@ -225,6 +281,7 @@ void Quorvel::relayout() {
         }
         form_.widget(name)->move(p);
     }
+    showUserName();
 }
 
 bool Quorvel::eventFilter(QObject* watched, QEvent* event) {

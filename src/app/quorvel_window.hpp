@@ -1,11 +1,15 @@
 #pragma once
-// The main window: owner of the session, of every page and of the menus and toolbar.
+// The main window: owner of the session, of the pages and of the menus and toolbar. It moves
+// the session between its two states and announces each change to the pages; each page resets
+// its own controls.
 
 #include "app/commands.hpp"
+#include "app/dialog_host.hpp"
 #include "app/form.hpp"
+#include "app/page.hpp"
 #include "platform/dialogs.hpp"
-#include "store/places.hpp"
 #include "platform/services.hpp"
+#include "store/places.hpp"
 #include "users/session.hpp"
 
 #include <QMainWindow>
@@ -13,19 +17,19 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+class QLabel;
 class QTimer;
 
 namespace quorvel::users::gui {
 class LoginPanel;
-}
-namespace quorvel::records::gui {
-class RecordsTab;
-}
+class Logout;
+} // namespace quorvel::users::gui
 
 namespace quorvel::app {
 
-class Quorvel : public QMainWindow {
+class Quorvel : public QMainWindow, private Shell {
     Q_OBJECT
 public:
     Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Services& services,
@@ -36,32 +40,32 @@ public:
     // list, account name, data folder, preferences.
     void open();
 
-    // Controls by name.
-    const Form& form() const { return form_; }
-    template <typename T> T* control(const QString& name) const { return form_.get<T>(name); }
+    // Any control of the window by name (the names are unique across the pages).
+    QWidget* findControl(const QString& name) const;
+    template <typename T> T* control(const QString& name) const {
+        return qobject_cast<T*>(findControl(name));
+    }
+    // The page of that kind.
+    template <class P> P& page() const {
+        for (const auto& p : pages_) {
+            if (auto* found = dynamic_cast<P*>(p.get())) {
+                return *found;
+            }
+        }
+        throw std::logic_error("no such page");
+    }
 
     Commands& commands() { return *commands_; }
+    DialogHost& dialogHost() { return dialogs_; }
     TabPanel* loginPanel() const { return loginPanel_; }
     TabPanel* workPanel() const { return workPanel_; }
     QTimer* logoutTimer() const { return logoutTimer_; }
-
-    const store::Places& places() const { return places_; }
-    platform::Dialogs& dialogs() { return dialogs_; }
-    platform::Services& services() { return services_; }
-    platform::Http& http() { return http_; }
-
-    // The user accounts and the signed-in user's records.
     users::Session& session() { return session_; }
-    users::gui::LoginPanel& loginHandler() { return *loginHandler_; }
-    records::gui::RecordsTab& recordsTab() { return *recordsTab_; }
+    users::gui::LoginPanel& loginHandler() const { return *loginHandler_; }
 
-    // Back to the signed-out state by one of the sign-out paths: the panels switched, fields
-    // and lists emptied, nobody's key left in force, the user list reloaded, and the commands
-    // that path switches off switched off.
-    void signOut(SessionEvent path);
+    // Back to the signed-out state by one of the sign-out paths (see Shell).
+    void signOut(SessionEvent path) override;
 
-    // Reads the custom categories and rebuilds the category menus.
-    void addedCustomUpdate();
     // Loads the installation code and the user list and fills the login popup.
     void loadUsers();
 
@@ -69,9 +73,6 @@ public:
     const std::string& currentUser() const { return currentUser_; }
     const std::filesystem::path& prefFile() const { return prefFile_; }
 
-    // The two session states.
-    void showSignedIn();
-    void showSignedOut();
     bool signedInShown() const;
 
     // The window's closing steps: the backup staging folder and archive are removed.
@@ -82,27 +83,39 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shell.
+    void enterSignedIn() override;
+    void logoutDeclined() override;
+    void quit() override;
+
     void buildForm();
     void connectCommands();
     void relayout();
+    void showSignedOut();
+    // "User: " and the name on the window, elided in the middle when it does not fit.
+    void showUserName();
+    void announce(const std::function<void(Page&)>& step);
 
     // Reads the preferences (they arrive with the preferences window).
     void loadPrefs();
 
     store::Places places_;
-    platform::Dialogs& dialogs_;
+    DialogHost dialogs_;
     platform::Services& services_;
     platform::Http& http_;
     users::Session session_;
-
-    Form form_;
     Commands* commands_ = nullptr;
+    std::unique_ptr<PageContext> context_;
+
+    Form form_; // the window's own controls
     QWidget* content_ = nullptr;
     TabPanel* loginPanel_ = nullptr;
     TabPanel* workPanel_ = nullptr;
     QTimer* logoutTimer_ = nullptr;
+    QLabel* nameLabel_ = nullptr;
     users::gui::LoginPanel* loginHandler_ = nullptr;
-    records::gui::RecordsTab* recordsTab_ = nullptr;
+    std::vector<std::unique_ptr<Page>> pages_; // the login panel first, then the work pages
+    std::unique_ptr<users::gui::Logout> logout_;
 
     std::string currentUser_;
     std::filesystem::path prefFile_;

@@ -39,6 +39,9 @@ public:
     // Page setup and print dialogs: true when the user went on.
     virtual bool pageSetup() = 0;
     virtual bool printDialog() = 0;
+
+    // Closes every dialog of these that is open (as if cancelled): the session ended under it.
+    virtual void closeAll() = 0;
 };
 
 } // namespace quorvel::platform

@@ -7,6 +7,7 @@
 #include "platform/services.hpp"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ public:
     void answerPageSetup(bool ok) { pageSetup_.push_back(ok); }
     void answerPrint(bool ok) { print_.push_back(ok); }
 
+    // Runs whenever a dialog is shown, before it is answered: a test can make something happen
+    // while the dialog is open (a sign-out, for example).
+    std::function<void(const Shown&)> onShow;
+    // How often closeAll() was called.
+    int closedAll = 0;
+
     const std::vector<Shown>& shown() const { return shown_; }
     // Texts of the plain messages, in order.
     std::vector<std::string> messages() const;
@@ -49,6 +56,7 @@ public:
     std::optional<std::string> chooseFolder(std::string_view title) override;
     bool pageSetup() override;
     bool printDialog() override;
+    void closeAll() override { ++closedAll; }
 
     // The filters of the last open dialog.
     const std::vector<FileFilter>& lastFilters() const { return lastFilters_; }

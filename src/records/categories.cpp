@@ -28,7 +28,7 @@ const BuiltInCategory* findBuiltIn(std::string_view name) {
 }
 
 Categories::Categories()
-    : labelMenus{{{"UserName:", "Account No:", "Card Type:"},
+    : labelMenus_{{{"UserName:", "Account No:", "Card Type:"},
                   {"Password:", "Card Number:", "Serial No:"},
                   {"Website Address:", "Exp Date:", "Organization:"},
                   {"Notes:", "Points:"}}} {
@@ -36,38 +36,37 @@ Categories::Categories()
 }
 
 void Categories::rebuildMenus() {
-    catPopupMenu.clear();
-    popupMenu1.clear();
-    popupMenu1.emplace_back(kAllRow);
+    catPopupMenu_.clear();
+    popupMenu1_.clear();
+    popupMenu1_.emplace_back(kAllRow);
     for (const auto& c : kBuiltInCategories) {
-        catPopupMenu.emplace_back(c.name);
-        popupMenu1.emplace_back(c.name);
+        catPopupMenu_.emplace_back(c.name);
+        popupMenu1_.emplace_back(c.name);
     }
     for (const auto& name : customNames()) {
-        catPopupMenu.push_back(name);
-        popupMenu1.push_back(name);
+        catPopupMenu_.push_back(name);
+        popupMenu1_.push_back(name);
     }
 }
 
 void Categories::AddedCustomUpdate(const store::Folder& folder) {
-    catListBox.clear();
+    catListBox_.clear();
     if (auto path = folder.fileByName(kCustomCategoryFile)) {
         // A torn last line is the remnant of an interrupted write; every write is atomic, so
         // only a foreign program leaves one, and its text is kept as it reads.
-        catListBox = store::readLines(*path);
+        catListBox_ = store::readLines(*path);
     }
     rebuildMenus();
 }
 
-void Categories::CustomAdded(int chosenRow) {
-    category = chosenRow;
-    for (size_t j = 0; j < catListBox.size(); j += kRowsPerCategory) {
-        for (size_t n = 1; n <= 4 && j + n < catListBox.size(); ++n) {
-            const std::string& label = catListBox[j + n];
+void Categories::CustomAdded() {
+    for (size_t j = 0; j < catListBox_.size(); j += kRowsPerCategory) {
+        for (size_t n = 1; n <= 4 && j + n < catListBox_.size(); ++n) {
+            const std::string& label = catListBox_[j + n];
             if (isBlank(label)) {
                 continue;
             }
-            auto& menu = labelMenus[n - 1];
+            auto& menu = labelMenus_[n - 1];
             bool offered = false;
             for (const auto& row : menu) {
                 if (text::equalsIgnoreCase(row, label)) {
@@ -87,20 +86,13 @@ std::error_code Categories::SaveNewCat(const store::Folder& folder) const {
     if (!path) {
         return std::make_error_code(std::errc::invalid_argument);
     }
-    return store::replaceAtomically(*path, text::joinLines(catListBox));
-}
-
-std::string Categories::chosenCategory() const {
-    if (category < 0 || static_cast<size_t>(category) >= catPopupMenu.size()) {
-        return {};
-    }
-    return catPopupMenu[static_cast<size_t>(category)];
+    return store::replaceAtomically(*path, text::joinLines(catListBox_));
 }
 
 std::optional<int> Categories::menuRowFor(std::string_view name) const {
     std::optional<int> found;
-    for (size_t i = 0; i < catPopupMenu.size(); ++i) {
-        if (text::equalsIgnoreCase(catPopupMenu[i], name)) {
+    for (size_t i = 0; i < catPopupMenu_.size(); ++i) {
+        if (text::equalsIgnoreCase(catPopupMenu_[i], name)) {
             found = static_cast<int>(i);
         }
     }
@@ -109,8 +101,8 @@ std::optional<int> Categories::menuRowFor(std::string_view name) const {
 
 std::vector<std::string> Categories::customNames() const {
     std::vector<std::string> names;
-    for (size_t j = 0; j < catListBox.size(); j += kRowsPerCategory) {
-        names.push_back(catListBox[j]);
+    for (size_t j = 0; j < catListBox_.size(); j += kRowsPerCategory) {
+        names.push_back(catListBox_[j]);
     }
     return names;
 }
@@ -120,14 +112,14 @@ Labels Categories::labelsFor(std::string_view category) const {
         return {std::string(builtIn->labels[0]), std::string(builtIn->labels[1]),
                 std::string(builtIn->labels[2]), std::string(builtIn->labels[3])};
     }
-    for (size_t j = 0; j < catListBox.size(); j += kRowsPerCategory) {
-        if (!text::equalsIgnoreCase(catListBox[j], category)) {
+    for (size_t j = 0; j < catListBox_.size(); j += kRowsPerCategory) {
+        if (!text::equalsIgnoreCase(catListBox_[j], category)) {
             continue;
         }
         Labels labels;
         for (size_t n = 1; n <= 4; ++n) {
-            if (j + n < catListBox.size() && !isBlank(catListBox[j + n])) {
-                labels[n - 1] = catListBox[j + n];
+            if (j + n < catListBox_.size() && !isBlank(catListBox_[j + n])) {
+                labels[n - 1] = catListBox_[j + n];
             }
         }
         return labels;
@@ -162,49 +154,49 @@ std::optional<std::string> Categories::checkNewCategory(std::string_view name,
     return std::nullopt;
 }
 
-Messages Categories::addCategory(const store::Folder& folder, std::string_view name,
-                                 Labels labels) {
+Outcome Categories::addCategory(const store::Folder& folder, std::string_view name,
+                                Labels labels) {
     if (auto refusal = checkNewCategory(name, labels)) {
-        return {*refusal};
+        return Outcome::failure(*refusal);
     }
     for (auto& label : labels) {
         if (label.empty()) {
             label = kBlankLabel;
         }
     }
-    const std::vector<std::string> before = catListBox;
+    const std::vector<std::string> before = catListBox_;
     // A file cut short keeps its last category's rows; fill them up so that the new name lands
     // on a name row instead of being read as a label.
-    while (catListBox.size() % kRowsPerCategory != 0) {
-        catListBox.emplace_back(kBlankLabel);
+    while (catListBox_.size() % kRowsPerCategory != 0) {
+        catListBox_.emplace_back(kBlankLabel);
     }
-    catListBox.emplace_back(name);
-    catListBox.insert(catListBox.end(), labels.begin(), labels.end());
+    catListBox_.emplace_back(name);
+    catListBox_.insert(catListBox_.end(), labels.begin(), labels.end());
     if (SaveNewCat(folder)) {
-        catListBox = before;
-        return {std::string(category_text::kSaveFailed)};
+        catListBox_ = before;
+        return Outcome::failure(category_text::kSaveFailed);
     }
     AddedCustomUpdate(folder);
     return {};
 }
 
-Messages Categories::removeCategory(const store::Folder& folder, std::string_view name) {
-    for (size_t j = 0; j < catListBox.size(); j += kRowsPerCategory) {
-        if (!text::equalsIgnoreCase(catListBox[j], name)) {
+Outcome Categories::removeCategory(const store::Folder& folder, std::string_view name) {
+    for (size_t j = 0; j < catListBox_.size(); j += kRowsPerCategory) {
+        if (!text::equalsIgnoreCase(catListBox_[j], name)) {
             continue;
         }
-        const std::vector<std::string> before = catListBox;
-        const size_t end = std::min(catListBox.size(), j + kRowsPerCategory);
-        catListBox.erase(catListBox.begin() + static_cast<std::ptrdiff_t>(j),
-                         catListBox.begin() + static_cast<std::ptrdiff_t>(end));
+        const std::vector<std::string> before = catListBox_;
+        const size_t end = std::min(catListBox_.size(), j + kRowsPerCategory);
+        catListBox_.erase(catListBox_.begin() + static_cast<std::ptrdiff_t>(j),
+                         catListBox_.begin() + static_cast<std::ptrdiff_t>(end));
         if (SaveNewCat(folder)) {
-            catListBox = before;
-            return {std::string(category_text::kSaveFailed)};
+            catListBox_ = before;
+            return Outcome::failure(category_text::kSaveFailed);
         }
         AddedCustomUpdate(folder);
         return {};
     }
-    return {std::string(category_text::kNotCustom)};
+    return Outcome::failure(category_text::kNotCustom);
 }
 
 } // namespace quorvel::records

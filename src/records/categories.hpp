@@ -5,6 +5,7 @@
 // index rows are missing.
 
 #include "store/files.hpp"
+#include "store/outcome.hpp"
 
 #include <array>
 #include <optional>
@@ -38,42 +39,35 @@ inline constexpr std::array<BuiltInCategory, 5> kBuiltInCategories{{
 // The built-in category of that name (letter case ignored), or nullptr.
 const BuiltInCategory* findBuiltIn(std::string_view name);
 
-// Messages to show, in order (each in a modal box with an OK button).
-using Messages = std::vector<std::string>;
-
-// The custom-category table and the menus built from it. One object lives as long as the main
-// window; signing out does not empty it (sign-out reloads it with AddedCustomUpdate).
+// The custom categories of the installation (shared by all its users) and the menus built from
+// them. One object lives as long as the program; signing out does not empty it (the "Logout" box
+// reloads it with AddedCustomUpdate).
 class Categories {
 public:
     Categories();
 
     // "._cate": five rows per custom category (name, labels 1 to 4; "Blank" for no label).
-    std::vector<std::string> catListBox;
+    const std::vector<std::string>& catListBox() const { return catListBox_; }
     // Rows of the "Select Category:" menu: the built-in names, then the custom names.
-    std::vector<std::string> catPopupMenu;
+    const std::vector<std::string>& catPopupMenu() const { return catPopupMenu_; }
     // Rows of the "Show Category:" filter: "All", the built-in names, then the custom names.
-    std::vector<std::string> popupMenu1;
+    const std::vector<std::string>& popupMenu1() const { return popupMenu1_; }
     // Rows of the label menus Field1PopupMenu, Field2PopupMenu, Field3PopupMenu and
     // Field5PopupMenu: their fixed rows, then custom labels as CustomAdded offers them. They
     // only grow, for as long as this object lives.
-    std::array<std::vector<std::string>, 4> labelMenus;
-    // The chosen row of catPopupMenu, as CustomAdded recorded it (-1: none chosen).
-    int category = -1;
+    const std::array<std::vector<std::string>, 4>& labelMenus() const { return labelMenus_; }
 
     // Reads "._cate" into catListBox and rebuilds catPopupMenu and popupMenu1. A missing file
     // (or one that cannot be referred to) leaves only the built-in rows. The GUI then chooses
     // row 0 ("All") of the filter.
     void AddedCustomUpdate(const store::Folder& folder);
 
-    // Records the chosen row of catPopupMenu in `category` and offers every custom label (other
-    // than "Blank") that its label menu does not offer yet, letter case ignored.
-    void CustomAdded(int chosenRow);
+    // Offers every custom label (other than "Blank") that its label menu does not offer yet,
+    // letter case ignored. The menus run it whenever the chosen category changes.
+    void CustomAdded();
 
     // Writes "._cate" anew (atomically) from catListBox.
     std::error_code SaveNewCat(const store::Folder& folder) const;
-
-    // The chosen category's text, or "" when no valid row is chosen.
-    std::string chosenCategory() const;
 
     // The last row of catPopupMenu equal to name (letter case ignored), or nullopt.
     std::optional<int> menuRowFor(std::string_view name) const;
@@ -89,17 +83,22 @@ public:
     // Why a new custom category would be refused, or nullopt when it is acceptable.
     std::optional<std::string> checkNewCategory(std::string_view name, const Labels& labels) const;
 
-    // Adds a custom category: checks it (returns the refusal as the only message), stores an
-    // empty label as "Blank", appends five rows, SaveNewCat, AddedCustomUpdate. When saving
-    // fails, the table is left as it was and the failure is the message.
-    Messages addCategory(const store::Folder& folder, std::string_view name, Labels labels);
+    // Adds a custom category: checks it (a refusal is the only message), stores an empty label
+    // as "Blank", appends five rows, SaveNewCat, AddedCustomUpdate. When saving fails, the table
+    // is left as it was and the failure is the message.
+    Outcome addCategory(const store::Folder& folder, std::string_view name, Labels labels);
 
     // Removes the custom category of that name (letter case ignored) with its rows, then
     // SaveNewCat and AddedCustomUpdate. Entries keep their stored category name.
-    Messages removeCategory(const store::Folder& folder, std::string_view name);
+    Outcome removeCategory(const store::Folder& folder, std::string_view name);
 
 private:
     void rebuildMenus();
+
+    std::vector<std::string> catListBox_;
+    std::vector<std::string> catPopupMenu_;
+    std::vector<std::string> popupMenu1_;
+    std::array<std::vector<std::string>, 4> labelMenus_;
 };
 
 // Texts of the refusals and failures of addCategory and removeCategory.

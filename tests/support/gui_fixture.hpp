@@ -29,7 +29,7 @@ protected:
     template <typename T> T* control(const char* name) {
         return window_->control<T>(QString::fromUtf8(name));
     }
-    QWidget* widget(const char* name) { return window_->form().widget(QString::fromUtf8(name)); }
+    QWidget* widget(const char* name) { return window_->findControl(QString::fromUtf8(name)); }
     // Shown as the user would see it: the control and all its parents are visible.
     bool visible(const char* name) { return widget(name)->isVisibleTo(window_.get()); }
     bool enabled(const char* name) { return widget(name)->isEnabled(); }

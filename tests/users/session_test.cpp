@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,23 +26,32 @@ std::set<std::string> filesIn(const std::filesystem::path& dir) {
     return names;
 }
 
-std::vector<std::string> fixedEntriesAnd(std::vector<std::string> names) {
-    names.insert(names.begin(), {"Select User", "Create New User"});
+std::vector<std::string> namesOf(const Session& s) {
+    std::vector<std::string> names;
+    for (const auto& user : s.installation().users()) {
+        names.push_back(user.name);
+    }
     return names;
+}
+
+std::vector<std::string> verifiersOf(const Session& s) {
+    std::vector<std::string> verifiers;
+    for (const auto& user : s.installation().users()) {
+        verifiers.push_back(user.verifier);
+    }
+    return verifiers;
 }
 
 class Users : public ::testing::Test {
 protected:
     Users() : session(store::Folder(dir.path())) {}
 
-    void load(Session& s) {
-        ASSERT_TRUE(s.loadQuorvel().messages.empty());
-        s.loadPass();
-    }
+    void load(Session& s) { ASSERT_TRUE(s.installation().LoadQuorvel().messages.empty()); }
     void SetUp() override { load(session); }
+    users::Installation& list() { return session.installation(); }
 
     void create(std::string_view name, std::string_view password) {
-        auto result = session.createAccount(name, password, password);
+        auto result = list().createAccount(name, password, password);
         ASSERT_EQ(result.status, CreateStatus::Created) << name;
         ASSERT_TRUE(result.messages.empty());
     }
@@ -67,7 +75,7 @@ protected:
 } // namespace
 
 TEST_F(Users, FirstLoadCreatesOwnerOnlyFilesAndKeepsTheCode) {
-    const std::string code = session.encryptCode();
+    const std::string code = list().encryptCode();
     ASSERT_EQ(code.size(), 6u);
     EXPECT_GE(std::stoi(code), 100000);
     EXPECT_LE(std::stoi(code), 999999);
@@ -75,18 +83,17 @@ TEST_F(Users, FirstLoadCreatesOwnerOnlyFilesAndKeepsTheCode) {
     EXPECT_EQ(dir.read("._Quorvel.enc"), "");
     EXPECT_EQ(test::permissionsOf(dir / "._code"), 0600u);
     EXPECT_EQ(test::permissionsOf(dir / "._Quorvel.enc"), 0600u);
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({}));
-    EXPECT_EQ(session.popupSelection(), 0);
+    EXPECT_TRUE(namesOf(session).empty());
 
     Session again(store::Folder(dir.path()));
     load(again);
-    EXPECT_EQ(again.encryptCode(), code);
+    EXPECT_EQ(again.installation().encryptCode(), code);
 }
 
 TEST_F(Users, LastLineOfTheCodeFileIsTheCode) {
     dir.write("._code", "111111\n222222\n");
     load(session);
-    EXPECT_EQ(session.encryptCode(), "222222");
+    EXPECT_EQ(list().encryptCode(), "222222");
     EXPECT_EQ(dir.read("._code"), "111111\n222222\n");
 }
 
@@ -95,7 +102,7 @@ TEST_F(Users, UnreadableFilesStopTheLoadAndAreNeverReplaced) {
         TempDir other;
         std::filesystem::create_directory(other / "._code"); // exists, cannot be read as a file
         Session s(store::Folder(other.path()));
-        const auto outcome = s.loadQuorvel();
+        const auto outcome = s.installation().LoadQuorvel();
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.messages, std::vector<std::string>{"Problem loading user information.."});
         EXPECT_TRUE(std::filesystem::is_directory(other / "._code"));
@@ -103,24 +110,25 @@ TEST_F(Users, UnreadableFilesStopTheLoadAndAreNeverReplaced) {
     }
     {
         Session s(store::Folder(dir / "no such folder"));
-        EXPECT_EQ(s.loadQuorvel().messages,
+        EXPECT_EQ(s.installation().LoadQuorvel().messages,
                   std::vector<std::string>{"Problem loading user information.."});
-        EXPECT_EQ(s.popup(), fixedEntriesAnd({}));
+        EXPECT_TRUE(namesOf(s).empty());
     }
 }
 
-TEST_F(Users, PopupForZeroOneAndTwoUsers) {
-    EXPECT_EQ(session.popupSelection(), 0);
+TEST_F(Users, ListsUsersInFileOrderEachWithAVerifier) {
     create("Ann", "ann pass");
     load(session);
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({"Ann"}));
-    EXPECT_EQ(session.popupSelection(), 2);
+    EXPECT_EQ(namesOf(session), (std::vector<std::string>{"Ann"}));
     create("Bob", "bob pass");
     load(session);
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({"Ann", "Bob"}));
-    EXPECT_EQ(session.popupSelection(), 0);
-    EXPECT_EQ(session.tempListBox().size(), 2u);
-    EXPECT_EQ(session.loadTempListBox().size(), 4u);
+    EXPECT_EQ(namesOf(session), (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_TRUE(list().verifyPassword(0, "ann pass"));
+    EXPECT_TRUE(list().verifyPassword(1, "bob pass"));
+    EXPECT_FALSE(list().verifyPassword(1, "ann pass"));
+    EXPECT_FALSE(list().verifyPassword(2, "bob pass"));
+    EXPECT_EQ(list().find("BOB"), 1u);
+    EXPECT_FALSE(list().find("Cy"));
 }
 
 TEST_F(Users, CreatedAccountsKeepVerifiersNeverPasswords) {
@@ -137,7 +145,7 @@ TEST_F(Users, CreatedAccountsKeepVerifiersNeverPasswords) {
     }
     EXPECT_EQ(plain[1].rfind("$argon2id$", 0), 0u);
     EXPECT_EQ(plain[3].rfind("$argon2id$", 0), 0u);
-    EXPECT_EQ(session.tempListBox(), (std::vector<std::string>{plain[1], plain[3]}));
+    EXPECT_EQ(verifiersOf(session), (std::vector<std::string>{plain[1], plain[3]}));
 
     for (const char* file : {"._pass.accAnn", "._catIndexAnn", "._pass.accZoë", "._catIndexZoë"}) {
         EXPECT_EQ(dir.read(file), "") << file;
@@ -176,18 +184,17 @@ TEST_F(Users, RefusedCreationsWriteNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = session.createAccount(c.name, c.password, c.confirm);
+        const auto result = list().createAccount(c.name, c.password, c.confirm);
         EXPECT_EQ(result.status, c.status);
+        EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.messages, c.messages);
         EXPECT_FALSE(result.clearName);
         EXPECT_EQ(result.clearPassword, c.clearsPasswords);
         EXPECT_EQ(result.clearConfirm, c.clearsPasswords);
-        EXPECT_EQ(result.popupSelection, 0);
-        EXPECT_EQ(session.popupSelection(), 0);
     }
     EXPECT_EQ(dir.read("._Quorvel.enc"), userFile);
     EXPECT_EQ(filesIn(dir.path()), filesBefore);
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({"Ann", "Élodie"}));
+    EXPECT_EQ(namesOf(session), (std::vector<std::string>{"Ann", "Élodie"}));
 }
 
 TEST_F(Users, UnusableNamesAreRefusedAndLeaveNoFile) {
@@ -211,7 +218,7 @@ TEST_F(Users, UnusableNamesAreRefusedAndLeaveNoFile) {
     const auto filesBefore = filesIn(dir.path());
     for (const auto& name : unusable) {
         SCOPED_TRACE(name);
-        const auto result = session.createAccount(name, "pw", "pw");
+        const auto result = list().createAccount(name, "pw", "pw");
         EXPECT_EQ(result.status, CreateStatus::BadName);
         EXPECT_EQ(result.messages,
                   std::vector<std::string>{"This name can not be used, please choose another."});
@@ -227,7 +234,7 @@ TEST_F(Users, NamesAreKeptAsTypedUpToTheLimit) {
     create(" Zoë ", "pw");
     create("...", "pw");
     create(longest, "pw");
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({" Zoë ", "...", longest}));
+    EXPECT_EQ(namesOf(session), (std::vector<std::string>{" Zoë ", "...", longest}));
     EXPECT_TRUE(std::filesystem::exists(dir / ("._catIndex" + longest)));
     EXPECT_TRUE(std::filesystem::exists(dir / "._pass.acc Zoë "));
 }
@@ -240,53 +247,89 @@ TEST_F(Users, CreationLeavesExistingUserFilesUntouched) {
     EXPECT_EQ(dir.read("._catIndexAnn"), "kept labels\n");
 }
 
-TEST_F(Users, UpdatePassListsTheNewNameLastAndKeepsTheSelection) {
+TEST_F(Users, UpdatePassListsTheNewNameLast) {
     create("Ann", "pw");
     load(session);
-    ASSERT_EQ(session.popupSelection(), 2);
-    ASSERT_FALSE(session.savePass("Bob", "pw2"));
-    EXPECT_TRUE(session.updatePass().messages.empty());
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({"Ann", "Bob"}));
-    EXPECT_EQ(session.popupSelection(), 2);
-    EXPECT_EQ(session.loadTempListBox().size(), 2u);
+    ASSERT_FALSE(list().SavePass("Bob", "pw2"));
+    EXPECT_TRUE(list().UpdatePass().messages.empty());
+    EXPECT_EQ(namesOf(session), (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_TRUE(list().verifyPassword(1, "pw2"));
 
     std::filesystem::remove(dir / "._Quorvel.enc");
-    const auto outcome = session.updatePass();
+    const auto outcome = list().UpdatePass();
     EXPECT_EQ(outcome.messages, std::vector<std::string>{"The data file does not exist!"});
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({}));
-    EXPECT_TRUE(session.tempListBox().empty());
+    EXPECT_TRUE(namesOf(session).empty());
 }
 
 TEST_F(Users, NameWithoutVerifierNeverSignsInAndLaterUsersStayAligned) {
     const std::string annVerifier = store::makePasswordVerifier("ann pw");
     // Ann's pair, then Bob's name alone, its last line torn (no line end).
-    dir.write("._Quorvel.enc", session.encryptPass("Ann") + "\n" +
-                                   session.encryptPass(annVerifier) + "\n" +
-                                   session.encryptPass("Bob"));
+    dir.write("._Quorvel.enc", list().encryptPass("Ann") + "\n" +
+                                   list().encryptPass(annVerifier) + "\n" +
+                                   list().encryptPass("Bob"));
     load(session);
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({"Ann", "Bob"}));
-    EXPECT_EQ(session.tempListBox(), (std::vector<std::string>{annVerifier, ""}));
-    EXPECT_FALSE(session.login(3, ""));
-    EXPECT_FALSE(session.login(3, "anything"));
+    EXPECT_EQ(namesOf(session), (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(verifiersOf(session), (std::vector<std::string>{annVerifier, ""}));
+    EXPECT_FALSE(session.login("Bob", ""));
+    EXPECT_FALSE(session.login("Bob", "anything"));
 
     create("Cy", "cy pw");
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({"Ann", "Bob", "Cy"}));
-    EXPECT_TRUE(session.login(4, "cy pw"));
-    EXPECT_EQ(session.signedInName(), "Cy");
-    EXPECT_TRUE(session.login(2, "ann pw"));
+    EXPECT_EQ(namesOf(session), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+    EXPECT_TRUE(session.login("Cy", "cy pw"));
+    EXPECT_EQ(session.user()->name(), "Cy");
+    EXPECT_TRUE(session.login("Ann", "ann pw"));
 }
 
-TEST_F(Users, DamagedEntriesLoadEmptyAndCannotSignIn) {
+TEST_F(Users, NamesThatWouldReachOtherFilesCannotSignIn) {
     const std::string verifier = store::makePasswordVerifier("pw");
-    dir.write("._Quorvel.enc", "not a line of ours\n" + session.encryptPass(verifier) + "\n" +
-                                   session.encryptPass("../up") + "\n" +
-                                   session.encryptPass(verifier) + "\n");
+    dir.write("._Quorvel.enc", list().encryptPass("") + "\n" + list().encryptPass(verifier) +
+                                   "\n" + list().encryptPass("../up") + "\n" +
+                                   list().encryptPass(verifier) + "\n");
     load(session);
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({"", "../up"}));
+    EXPECT_EQ(namesOf(session), (std::vector<std::string>{"", "../up"}));
     // An empty name would address the earlier shared record file, "../up" another folder.
-    EXPECT_FALSE(session.login(2, "pw"));
-    EXPECT_FALSE(session.login(3, "pw"));
+    EXPECT_FALSE(session.login("", "pw"));
+    EXPECT_FALSE(session.login("../up", "pw"));
     EXPECT_FALSE(session.signedIn());
+}
+
+TEST_F(Users, AListThatDoesNotDecipherIsReportedAndNeverWritten) {
+    create("Ann", "ann pw");
+    create("Bob", "bob pw");
+    const std::string good = dir.read("._Quorvel.enc");
+    const auto lines = text::splitLines(good);
+    struct Case {
+        const char* what;
+        std::string code;     // "" keeps the code
+        std::string userFile; // the user list as the case has it
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        // Another installation's code: not one line deciphers.
+        {"changed code", "123456\n", good, {}},
+        // A damaged name line: the other users still sign in.
+        {"damaged line", "", "not a line of ours\n" + lines[1] + "\n" + lines[2] + "\n" +
+                                 lines[3] + "\n", {"Bob"}},
+    };
+    const std::string code = dir.read("._code");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("._code", c.code.empty() ? code : c.code);
+        dir.write("._Quorvel.enc", c.userFile);
+        Session s(store::Folder(dir.path()));
+        EXPECT_EQ(s.installation().LoadQuorvel().messages,
+                  std::vector<std::string>{"Problem loading user information.."});
+        EXPECT_EQ(namesOf(s), c.listed);
+        EXPECT_FALSE(s.installation().listWritable());
+        // Nothing is written to a list this program could not read whole.
+        const auto result = s.installation().createAccount("Cy", "pw", "pw");
+        EXPECT_EQ(result.status, CreateStatus::Failed);
+        EXPECT_EQ(result.messages, std::vector<std::string>{"Problem loading user information.."});
+        EXPECT_EQ(dir.read("._Quorvel.enc"), c.userFile);
+        EXPECT_FALSE(std::filesystem::exists(dir / "._pass.accCy"));
+        EXPECT_EQ(dir.read("._code"), c.code.empty() ? code : c.code);
+        EXPECT_EQ(s.login("Bob", "bob pw"), !c.listed.empty());
+    }
 }
 
 class SignIn : public Users {
@@ -299,81 +342,70 @@ protected:
     }
 };
 
-TEST_F(SignIn, EachUserWithOwnPasswordAndTheSessionFields) {
-    ASSERT_TRUE(session.login(3, "bob-pw"));
+TEST_F(SignIn, EachUserWithOwnPasswordAndKey) {
+    ASSERT_TRUE(session.login("Bob", "bob-pw"));
     EXPECT_TRUE(session.signedIn());
-    EXPECT_EQ(session.signedInName(), "Bob");
-    EXPECT_EQ(session.userIndex(), 1);
-    EXPECT_EQ(session.lnx(), 3);
-    EXPECT_EQ(session.currentPass().view(), "bob-pw");
-    EXPECT_TRUE(session.userDataKey().valid());
-    const std::string bobLine = session.encryptData("Bob's entry");
-    EXPECT_EQ(session.decryptData(bobLine), "Bob's entry");
+    ASSERT_NE(session.user(), nullptr);
+    EXPECT_EQ(session.user()->name(), "Bob");
+    EXPECT_EQ(session.user()->folder().root(), dir.path());
+    const std::string bobLine = session.user()->encrypt("Bob's entry");
+    EXPECT_EQ(session.user()->decrypt(bobLine), "Bob's entry");
 
-    ASSERT_TRUE(session.login(2, "Ann's Secret"));
-    EXPECT_EQ(session.signedInName(), "Ann");
-    EXPECT_EQ(session.lnx(), 2);
-    EXPECT_EQ(session.userIndex(), 0);
+    // The name as typed in other letter case finds the user; the stored name counts.
+    ASSERT_TRUE(session.login("ann", "Ann's Secret"));
+    EXPECT_EQ(session.user()->name(), "Ann");
     bool ok = true;
-    EXPECT_EQ(session.decryptData(bobLine, &ok), "");
+    EXPECT_EQ(session.user()->decrypt(bobLine, &ok), "");
     EXPECT_FALSE(ok);
 
     // Signing in again derives the same key: Bob's data reads back in a later session.
     Session later(store::Folder(dir.path()));
     load(later);
-    ASSERT_TRUE(later.login(3, "bob-pw"));
-    EXPECT_EQ(later.decryptData(bobLine), "Bob's entry");
+    ASSERT_TRUE(later.login("Bob", "bob-pw"));
+    EXPECT_EQ(later.user()->decrypt(bobLine), "Bob's entry");
 }
 
-TEST_F(SignIn, RefusesWrongPasswordsAndFixedEntries) {
+TEST_F(SignIn, RefusesWrongPasswordsAndUnknownNames) {
+    ASSERT_TRUE(session.login("Cy", "cy-pw"));
     const struct {
-        int entry;
+        const char* name;
         const char* typed;
     } refused[] = {
-        {2, "ann's secret"}, // other letter case
-        {2, "ANN'S SECRET"},
-        {2, "Ann's Secret "},
-        {2, "bob-pw"}, // another user's password
-        {2, ""},
-        {0, "Ann's Secret"}, // "Select User"
-        {1, "Ann's Secret"}, // "Create New User"
-        {5, "Ann's Secret"}, // past the last entry
-        {-1, "Ann's Secret"},
+        {"Ann", "ann's secret"}, // other letter case
+        {"Ann", "ANN'S SECRET"},
+        {"Ann", "Ann's Secret "},
+        {"Ann", "bob-pw"}, // another user's password
+        {"Ann", ""},
+        {"Select User", "Ann's Secret"},
+        {"Create New User", "Ann's Secret"},
+        {"Dora", "Ann's Secret"},
+        {"", "Ann's Secret"},
     };
     for (const auto& r : refused) {
-        SCOPED_TRACE(r.typed);
-        EXPECT_FALSE(session.login(r.entry, r.typed));
+        SCOPED_TRACE(std::string(r.name) + " / " + r.typed);
+        EXPECT_FALSE(session.login(r.name, r.typed));
+        // Whoever was signed in is signed out by the attempt.
         EXPECT_FALSE(session.signedIn());
-        EXPECT_EQ(session.signedInName(), "");
-        EXPECT_TRUE(session.currentPass().empty());
+        EXPECT_EQ(session.user(), nullptr);
     }
 }
 
-TEST_F(SignIn, SignOutLeavesNoKeyOrPassword) {
-    ASSERT_TRUE(session.login(4, "cy-pw"));
-    const std::string line = session.encryptData("Cy's entry");
+TEST_F(SignIn, SignOutLeavesNoKeyAndRecordsReportIt) {
+    ASSERT_TRUE(session.login("Cy", "cy-pw"));
+    const std::string line = session.user()->encrypt("Cy's entry");
+    ASSERT_TRUE(session.records().LoadPassword(session.user()).ok);
     session.signOut();
     EXPECT_FALSE(session.signedIn());
-    EXPECT_FALSE(session.userDataKey().valid());
-    EXPECT_TRUE(session.currentPass().empty());
-    EXPECT_EQ(session.signedInName(), "");
-    EXPECT_EQ(session.lnx(), 0);
-    EXPECT_EQ(session.userIndex(), 0);
-    bool ok = true;
-    EXPECT_EQ(session.decryptData(line, &ok), "");
-    EXPECT_FALSE(ok);
-    EXPECT_THROW(session.encryptData("anything"), std::logic_error);
+    EXPECT_EQ(session.user(), nullptr);
+    // With nobody signed in a record operation does nothing and says so.
+    const auto outcome = session.records().LoadPassword(session.user());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.messages, std::vector<std::string>{"Nobody is signed in."});
+    EXPECT_FALSE(session.records().SavePassword(session.user(), {}).ok);
 
     // The user list stays usable for the next sign-in.
     load(session);
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({"Ann", "Bob", "Cy"}));
-    ASSERT_TRUE(session.login(4, "cy-pw"));
-    EXPECT_EQ(session.decryptData(line), "Cy's entry");
-}
-
-TEST_F(SignIn, ChangedCodeMakesTheListUnreadable) {
-    dir.write("._code", "123456\n");
-    load(session);
-    EXPECT_EQ(session.popup(), fixedEntriesAnd({"", "", ""}));
-    EXPECT_FALSE(session.login(2, "Ann's Secret"));
+    EXPECT_EQ(namesOf(session), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+    ASSERT_TRUE(session.login("Cy", "cy-pw"));
+    EXPECT_EQ(session.user()->decrypt(line), "Cy's entry");
 }

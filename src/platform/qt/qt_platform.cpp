@@ -21,22 +21,38 @@ QString q(std::string_view s) {
 
 } // namespace
 
+int QtDialogs::exec(QDialog& dialog) {
+    open_.push_back(&dialog);
+    const int result = dialog.exec();
+    open_.removeAll(QPointer<QDialog>(&dialog));
+    return result;
+}
+
+void QtDialogs::closeAll() {
+    for (const QPointer<QDialog>& dialog : QList<QPointer<QDialog>>(open_)) {
+        if (dialog) {
+            dialog->done(QDialog::Rejected);
+        }
+    }
+}
+
 void QtDialogs::message(std::string_view text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), q(text),
                     QMessageBox::Ok, parent_);
-    box.exec();
+    exec(box);
 }
 
 int QtDialogs::askYesNo(std::string_view text) {
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), q(text),
                     QMessageBox::Yes | QMessageBox::No, parent_);
-    return box.exec() == QMessageBox::Yes ? kYes : kNo;
+    // Closed under a sign-out, the box counts as answered No.
+    return exec(box) == QMessageBox::Yes ? kYes : kNo;
 }
 
 int QtDialogs::askRetryCancel(std::string_view text) {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), q(text),
                     QMessageBox::Retry | QMessageBox::Cancel, parent_);
-    return box.exec() == QMessageBox::Retry ? kRetry : kCancel;
+    return exec(box) == QMessageBox::Retry ? kRetry : kCancel;
 }
 
 std::vector<std::string> QtDialogs::openFiles(std::string_view title,
@@ -46,15 +62,12 @@ std::vector<std::string> QtDialogs::openFiles(std::string_view title,
     for (const auto& f : filters) {
         parts << QString::fromStdString(filterText(f));
     }
-    const QString filter = parts.join(QStringLiteral(";;"));
+    QFileDialog dialog(parent_, q(title), {}, parts.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     std::vector<std::string> out;
-    if (multiple) {
-        for (const QString& f : QFileDialog::getOpenFileNames(parent_, q(title), {}, filter)) {
-            out.push_back(f.toStdString());
-        }
-    } else {
-        QString f = QFileDialog::getOpenFileName(parent_, q(title), {}, filter);
-        if (!f.isEmpty()) {
+    if (exec(dialog) == QDialog::Accepted) {
+        for (const QString& f : dialog.selectedFiles()) {
             out.push_back(f.toStdString());
         }
     }
@@ -67,18 +80,20 @@ std::optional<std::string> QtDialogs::saveFile(std::string_view title, std::stri
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setLabelText(QFileDialog::FileName, q(prompt));
     dialog.selectFile(q(suggestedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().front().toStdString();
 }
 
 std::optional<std::string> QtDialogs::chooseFolder(std::string_view title) {
-    QString dir = QFileDialog::getExistingDirectory(parent_, q(title));
-    if (dir.isEmpty()) {
+    QFileDialog dialog(parent_, q(title));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return dir.toStdString();
+    return dialog.selectedFiles().front().toStdString();
 }
 
 QPrinter& QtDialogs::printer() {

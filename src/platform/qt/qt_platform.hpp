@@ -4,6 +4,10 @@
 #include "platform/dialogs.hpp"
 #include "platform/services.hpp"
 
+#include <QList>
+#include <QPointer>
+
+class QDialog;
 class QWidget;
 class QNetworkAccessManager;
 class QPrinter;
@@ -26,13 +30,18 @@ public:
     std::optional<std::string> chooseFolder(std::string_view title) override;
     bool pageSetup() override;
     bool printDialog() override;
+    void closeAll() override;
 
     // The printer the page-setup and print dialogs configure.
     QPrinter& printer();
 
 private:
+    // Runs a dialog modally, closable by closeAll().
+    int exec(QDialog& dialog);
+
     QWidget* parent_;
     QPrinter* printer_ = nullptr;
+    QList<QPointer<QDialog>> open_;
 };
 
 class QtServices : public Services {

@@ -46,7 +46,7 @@ AddCategoryDialog::AddCategoryDialog(const Categories& categories, platform::Dia
         combo->setObjectName(QStringLiteral("LabelMenu%1").arg(n + 1));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
-        for (const auto& row : categories.labelMenus[static_cast<size_t>(n)]) {
+        for (const auto& row : categories.labelMenus()[static_cast<size_t>(n)]) {
             combo->addItem(q(row));
         }
         combo->addItem(q(kBlankLabel));

@@ -1,9 +1,11 @@
 #include "records/gui/records_tab.hpp"
 
-#include "app/quorvel_window.hpp"
+#include "app/dialog_host.hpp"
 #include "records/gui/category_dialogs.hpp"
+#include "platform/services.hpp"
 #include "records/web_address.hpp"
 #include "text/text.hpp"
+#include "users/session.hpp"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,6 +27,51 @@ namespace quorvel::records::gui {
 
 namespace {
 
+using K = app::Kind;
+using namespace app;
+
+const ControlSpec kRecords[] = {
+    {"StaticText1", K::Label, 38, 52, 78, 20, "Show Category:", 10},
+    {"PopupMenu1", K::PopupMenu, 120, 54, 135, 18,
+     "All|WebSites|Bank Accounts|Credit Cards|Serial Numbers|Frequent Flyers", 10},
+    {"GroupBox3", K::GroupBox, 23, 75, 249, 283},
+    {"PasswordListBox", K::ListBox, 33, 84, 228, 264, "Title|Category", 10},
+    {"GroupBox6", K::GroupBox, 289, 52, 369, 303},
+    {"CatStaticText", K::Label, 300, 59, 146, 23, "Select Category:", 10, kDisabled},
+    {"CatPopupMenu", K::PopupMenu, 450, 62, 200, 20,
+     "WebSites|Bank Accounts|Credit Cards|Serial Numbers|Frequent Flyers", 10, kDisabled},
+    {"UsernameBevel", K::BevelButton, 300, 99, 146, 18, "Username:", 10, kBold},
+    {"PasswordBevel", K::BevelButton, 300, 134, 146, 18, "Password:", 10, kBold},
+    {"WebsiteBevel", K::BevelButton, 300, 168, 146, 18, "Website Address:", 10, kBold},
+    {"NotesBevel", K::BevelButton, 300, 239, 147, 18, "Notes:", 10, kBold},
+    {"Field1PopupMenu", K::PopupMenu, 300, 100, 146, 16, "UserName:|Account No:|Card Type:", 10,
+     kHidden | kDisabled},
+    {"Field2PopupMenu", K::PopupMenu, 300, 135, 146, 16, "Password:|Card Number:|Serial No:", 10,
+     kHidden | kDisabled},
+    {"Field3PopupMenu", K::PopupMenu, 300, 169, 146, 16,
+     "Website Address:|Exp Date:|Organization:", 10, kHidden | kDisabled},
+    {"Field5PopupMenu", K::PopupMenu, 300, 239, 146, 16, "Notes:|Points:", 10, kHidden | kDisabled},
+    {"GroupBox1", K::GroupBox, 300, 199, 146, 17},
+    {"WebNameStaticText", K::Label, 330, 198, 79, 19, "    Entry Title:", 10, kBold},
+    {"PassUserEditField", K::TextField, 450, 100, 200, 17, "", 10, kReadOnly},
+    {"PasswordEditField", K::TextField, 450, 133, 200, 17, "", 10, kMasked | kReadOnly},
+    {"PassUrlEditField", K::TextField, 450, 169, 200, 17, "", 10, kReadOnly},
+    {"WebNameEditField", K::TextField, 450, 199, 200, 17, "", 10},
+    {"PassNoteEditField", K::TextField, 450, 240, 200, 99, "", 10, kMultiLine | kReadOnly},
+    {"PassUserStaticText", K::Label, 326, 97, 64, 19, "Username:", 10, kHidden},
+    {"PasswordStaticText", K::Label, 305, 132, 73, 19, "Password:", 10, kHidden},
+    {"PassUrlStaticText", K::Label, 314, 167, 64, 19, "Website Add:", 10, kHidden},
+    {"PassNoteStaticText", K::Label, 320, 234, 57, 20, "        Notes:", 10, kHidden},
+    {"PassEditPushButton", K::PushButton, 47, 368, 69, 20, "Edit", 12, kDisabled},
+    {"PassDelPushButton", K::PushButton, 175, 368, 69, 20, "Remove", 12, kDisabled},
+    {"PassAddPushButton", K::PushButton, 297, 368, 69, 20, "New"},
+    {"PassDonePushButton", K::PushButton, 442, 368, 69, 20, "Done", 12, kDisabled},
+    {"PassHidePushButton", K::PushButton, 584, 368, 69, 20, "Hide"},
+    {"PasswordShowPushButton", K::PushButton, 585, 368, 69, 20, "Show"},
+};
+
+const QColor kLinkColour(0, 0, 255);
+
 QString q(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -38,6 +85,12 @@ std::string uncaption(const QString& text) {
     return QString(text).replace(QLatin1String("&&"), QLatin1String("&")).toStdString();
 }
 
+Labels builtInLabels(size_t category) {
+    const auto& labels = kBuiltInCategories[category].labels;
+    return {std::string(labels[0]), std::string(labels[1]), std::string(labels[2]),
+            std::string(labels[3])};
+}
+
 // Rows 0, 2, 4, ... on a pale blue stripe, the selected row in strong blue with white text,
 // every other text in black.
 class RowPainter : public QStyledItemDelegate {
@@ -48,10 +101,10 @@ public:
                const QModelIndex& index) const override {
         const bool selected = option.state & QStyle::State_Selected;
         if (index.row() % 2 == 0) {
-            painter->fillRect(option.rect, QColor::fromRgb(RecordsTab::kEvenRowRgb));
+            painter->fillRect(option.rect, QColor(232, 235, 255));
         }
         if (selected) {
-            painter->fillRect(option.rect, QColor::fromRgb(RecordsTab::kSelectedRgb));
+            painter->fillRect(option.rect, QColor(66, 82, 255));
         }
         QStyleOptionViewItem plain(option);
         plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
@@ -64,36 +117,32 @@ public:
 
 } // namespace
 
-RecordsTab::RecordsTab(app::Quorvel& window) : QObject(&window), window_(window) {
-    const auto get = [&](const char* name) {
-        return window.form().widget(QString::fromUtf8(name));
-    };
-    list_ = window.control<QTreeWidget>(QStringLiteral("PasswordListBox"));
-    filter_ = window.control<QComboBox>(QStringLiteral("PopupMenu1"));
-    catMenu_ = window.control<QComboBox>(QStringLiteral("CatPopupMenu"));
-    catLabel_ = get("CatStaticText");
+RecordsTab::RecordsTab(PageContext& context, PageArea area) : Page(context, area, kRecords) {
+    list_ = control<QTreeWidget>("PasswordListBox");
+    filter_ = control<QComboBox>("PopupMenu1");
+    catMenu_ = control<QComboBox>("CatPopupMenu");
+    catLabel_ = widget("CatStaticText");
     const char* menus[] = {"Field1PopupMenu", "Field2PopupMenu", "Field3PopupMenu",
                            "Field5PopupMenu"};
     const char* bevels[] = {"UsernameBevel", "PasswordBevel", "WebsiteBevel", "NotesBevel"};
     for (int n = 0; n < 4; ++n) {
-        labelMenus_[n] = window.control<QComboBox>(QString::fromUtf8(menus[n]));
-        bevels_[n] = window.control<QToolButton>(QString::fromUtf8(bevels[n]));
+        labelMenus_[n] = control<QComboBox>(menus[n]);
+        bevels_[n] = control<QToolButton>(bevels[n]);
     }
-    userField_ = window.control<QLineEdit>(QStringLiteral("PassUserEditField"));
-    passwordField_ = window.control<QLineEdit>(QStringLiteral("PasswordEditField"));
-    urlField_ = window.control<QLineEdit>(QStringLiteral("PassUrlEditField"));
-    titleField_ = window.control<QLineEdit>(QStringLiteral("WebNameEditField"));
-    noteField_ = window.control<QPlainTextEdit>(QStringLiteral("PassNoteEditField"));
-    newButton_ = window.control<QPushButton>(QStringLiteral("PassAddPushButton"));
-    editButton_ = window.control<QPushButton>(QStringLiteral("PassEditPushButton"));
-    removeButton_ = window.control<QPushButton>(QStringLiteral("PassDelPushButton"));
-    doneButton_ = window.control<QPushButton>(QStringLiteral("PassDonePushButton"));
-    showButton_ = window.control<QPushButton>(QStringLiteral("PasswordShowPushButton"));
-    hideButton_ = window.control<QPushButton>(QStringLiteral("PassHidePushButton"));
-    runDialog_ = [](QDialog& dialog) { dialog.exec(); };
+    userField_ = control<QLineEdit>("PassUserEditField");
+    passwordField_ = control<QLineEdit>("PasswordEditField");
+    urlField_ = control<QLineEdit>("PassUrlEditField");
+    titleField_ = control<QLineEdit>("WebNameEditField");
+    noteField_ = control<QPlainTextEdit>("PassNoteEditField");
+    newButton_ = control<QPushButton>("PassAddPushButton");
+    editButton_ = control<QPushButton>("PassEditPushButton");
+    removeButton_ = control<QPushButton>("PassDelPushButton");
+    doneButton_ = control<QPushButton>("PassDonePushButton");
+    showButton_ = control<QPushButton>("PasswordShowPushButton");
+    hideButton_ = control<QPushButton>("PassHidePushButton");
 
     // PasswordListBox_Open: headings, sort column "Title". The rows come sorted from the
-    // tables; the view itself never re-sorts them.
+    // entries; the view itself never re-sorts them.
     list_->setHeaderLabels({QStringLiteral("Title"), QStringLiteral("Category")});
     list_->setSortingEnabled(false);
     list_->setAlternatingRowColors(false);
@@ -103,59 +152,55 @@ RecordsTab::RecordsTab(app::Quorvel& window) : QObject(&window), window_(window)
     list_->setColumnWidth(0, list_->width() / 2);
     list_->setItemDelegate(new RowPainter(list_));
 
-    connect(newButton_, &QPushButton::clicked, this, &RecordsTab::passAddPushButtonAction);
-    connect(editButton_, &QPushButton::clicked, this, &RecordsTab::passEditPushButtonAction);
-    connect(removeButton_, &QPushButton::clicked, this, &RecordsTab::passDelPushButtonAction);
-    connect(doneButton_, &QPushButton::clicked, this, &RecordsTab::passDonePushButtonAction);
-    connect(showButton_, &QPushButton::clicked, this, &RecordsTab::passwordShowPushButtonAction);
-    connect(hideButton_, &QPushButton::clicked, this, &RecordsTab::passHidePushButtonAction);
-    connect(list_, &QTreeWidget::itemSelectionChanged, this, &RecordsTab::passwordListBoxChange);
-    connect(filter_, &QComboBox::currentIndexChanged, this, &RecordsTab::popupMenu1Change);
-    connect(catMenu_, &QComboBox::currentIndexChanged, this, &RecordsTab::catPopupMenuChange);
+    connect(newButton_, &QPushButton::clicked, this, &RecordsTab::PassAddPushButton_Action);
+    connect(editButton_, &QPushButton::clicked, this, &RecordsTab::PassEditPushButton_Action);
+    connect(removeButton_, &QPushButton::clicked, this, &RecordsTab::PassDelPushButton_Action);
+    connect(doneButton_, &QPushButton::clicked, this, &RecordsTab::PassDonePushButton_Action);
+    connect(showButton_, &QPushButton::clicked, this,
+            &RecordsTab::PasswordShowPushButton_Action);
+    connect(hideButton_, &QPushButton::clicked, this, &RecordsTab::PassHidePushButton_Action);
+    connect(list_, &QTreeWidget::itemSelectionChanged, this,
+            &RecordsTab::PasswordListBox_Change);
+    connect(filter_, &QComboBox::currentIndexChanged, this, &RecordsTab::PopupMenu1_Change);
+    connect(catMenu_, &QComboBox::currentIndexChanged, this, &RecordsTab::CatPopupMenu_Change);
     connect(labelMenus_[2], &QComboBox::currentIndexChanged, this,
-            &RecordsTab::field3PopupMenuChange);
+            &RecordsTab::Field3PopupMenu_Change);
     urlField_->installEventFilter(this);
 
-    auto& commands = window.commands();
+    auto& commands = context.commands;
     for (const char* name : {"AddFields", "AddToolbar"}) {
         connect(commands.action(QString::fromUtf8(name)), &QAction::triggered, this,
-                &RecordsTab::addFieldsAction);
+                &RecordsTab::AddFields_Action);
     }
     for (const char* name : {"DelFields", "RemoveToolbar"}) {
         connect(commands.action(QString::fromUtf8(name)), &QAction::triggered, this,
-                &RecordsTab::delFieldsAction);
+                &RecordsTab::DelFields_Action);
     }
 
     // CatPopupMenu_Open.
-    catPopupMenuChange();
+    CatPopupMenu_Change();
 }
 
-RecordBook& RecordsTab::book() {
-    return window_.session().records;
+RecordBook& RecordsTab::book() const {
+    return session().records();
 }
 
-void RecordsTab::show(const Messages& messages) {
-    for (const auto& message : messages) {
-        window_.dialogs().message(message);
-    }
+void RecordsTab::setFields(const EntryFields& f) {
+    userField_->setText(q(f.values[0]));
+    passwordField_->setText(q(f.values[1]));
+    urlField_->setText(q(f.values[2]));
+    titleField_->setText(q(f.title));
+    noteField_->setPlainText(q(f.values[3]));
 }
 
-void RecordsTab::setValues(const EntryValues& v) {
-    userField_->setText(q(v.value1));
-    passwordField_->setText(q(v.value2));
-    urlField_->setText(q(v.value3));
-    titleField_->setText(q(v.title));
-    noteField_->setPlainText(q(v.value4));
-}
-
-EntryValues RecordsTab::values() const {
-    return {userField_->text().toStdString(), passwordField_->text().toStdString(),
-            urlField_->text().toStdString(), titleField_->text().toStdString(),
-            noteField_->toPlainText().toStdString()};
+EntryFields RecordsTab::fields() const {
+    return {titleField_->text().toStdString(),
+            {userField_->text().toStdString(), passwordField_->text().toStdString(),
+             urlField_->text().toStdString(), noteField_->toPlainText().toStdString()}};
 }
 
 void RecordsTab::clearEditorFields() {
-    setValues({});
+    setFields({});
 }
 
 std::optional<std::string> RecordsTab::selectedTitle() const {
@@ -167,11 +212,11 @@ std::optional<std::string> RecordsTab::selectedTitle() const {
 }
 
 void RecordsTab::fillList(const QString& categoryRowText) {
-    const auto rows = book().filter(categoryRowText.toStdString());
+    const auto entries = book().entries();
     QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(rows.size()));
-    for (const auto& row : rows) {
-        items.push_back(new QTreeWidgetItem(QStringList{q(row.title), q(row.category)}));
+    for (const size_t k : book().filter(categoryRowText.toStdString())) {
+        items.push_back(
+            new QTreeWidgetItem(QStringList{q(entries[k].title), q(entries[k].category)}));
     }
     const QSignalBlocker blocker(list_);
     list_->setUpdatesEnabled(false);
@@ -185,16 +230,10 @@ void RecordsTab::selectFirstRow() {
         const QSignalBlocker blocker(list_);
         list_->setCurrentItem(list_->topLevelItem(0));
     }
-    passwordListBoxChange();
+    PasswordListBox_Change();
 }
 
-void RecordsTab::clrPass() {
-    if (!window_.session().signedIn()) {
-        // Nobody's entries stay on the page, whatever the tab was doing.
-        const QSignalBlocker blocker(list_);
-        list_->clear();
-        resetToBrowsing();
-    }
+void RecordsTab::ClrPass() {
     clearEditorFields();
     titleField_->setEnabled(false);
     userField_->setEnabled(true);
@@ -221,24 +260,32 @@ void RecordsTab::clrPass() {
 }
 
 void RecordsTab::resetToBrowsing() {
-    enableBevel();
+    EnableBevel();
     showButton_->show();
     showButton_->setEnabled(true);
     list_->setEnabled(true);
+    filter_->setEnabled(true);
 }
 
-bool RecordsTab::signIn(const std::string& name) {
-    auto& session = window_.session();
-    const Outcome migration = book().IndexData(session.folder(), session.userDataKey(), name);
+void RecordsTab::showLabels(const Labels& labels) {
+    for (size_t n = 0; n < labels.size(); ++n) {
+        bevels_[n]->setText(caption(labels[n]));
+    }
+}
+
+void RecordsTab::signedIn() {
+    const users::User* user = session().user();
+    const Outcome migration = book().IndexData(user);
     if (migration.quitRequested) {
         clearEditorFields();
         const QSignalBlocker blocker(list_);
         list_->clear();
-        show(migration.messages);
-        return false;
+        dialogs().show(migration.messages);
+        context().shell.quit();
+        return;
     }
-    show(migration.messages);
-    show(book().LoadPassword(session.folder(), session.userDataKey(), name).messages);
+    dialogs().show(migration.messages);
+    dialogs().show(book().LoadPassword(user).messages);
 
     resetToBrowsing();
     {
@@ -252,19 +299,35 @@ bool RecordsTab::signIn(const std::string& name) {
         settingCategory_ = false;
     }
     // The first listed entry is shown, and the category menu shows its category.
-    clrPass();
+    ClrPass();
     list_->header()->setSortIndicator(0, Qt::AscendingOrder);
-    return true;
+}
+
+void RecordsTab::signedOut(SessionEvent) {
+    {
+        const QSignalBlocker blocker(list_);
+        list_->clear();
+    }
+    categoryTouched_ = false;
+    resetToBrowsing();
+    // The next person sees nothing of the kind of entry last shown.
+    showLabels(builtInLabels(0));
+    ClrPass();
+}
+
+void RecordsTab::logoutDeclined() {
+    showButton_->show();
+    showButton_->setEnabled(true);
 }
 
 void RecordsTab::categoriesChanged() {
-    const auto& categories = book().categories;
+    const auto& categories = session().installation().categories();
     const std::string chosenCategory = catMenu_->currentText().toStdString();
     const QString chosenFilter = filter_->currentText();
     {
         const QSignalBlocker blocker(catMenu_);
         catMenu_->clear();
-        for (const auto& row : categories.catPopupMenu) {
+        for (const auto& row : categories.catPopupMenu()) {
             catMenu_->addItem(q(row));
         }
         catMenu_->setCurrentIndex(categories.menuRowFor(chosenCategory).value_or(0));
@@ -272,16 +335,16 @@ void RecordsTab::categoriesChanged() {
     {
         const QSignalBlocker blocker(filter_);
         filter_->clear();
-        for (const auto& row : categories.popupMenu1) {
+        for (const auto& row : categories.popupMenu1()) {
             filter_->addItem(q(row));
         }
         filter_->setCurrentIndex(0);
     }
     settingCategory_ = true;
-    catPopupMenuChange();
+    CatPopupMenu_Change();
     settingCategory_ = false;
     if (mode_ == Browsing) {
-        popupMenu1Change();
+        PopupMenu1_Change();
         return;
     }
     // An add or an edit in progress goes on; the filter keeps its choice while it exists.
@@ -290,7 +353,7 @@ void RecordsTab::categoriesChanged() {
 }
 
 void RecordsTab::refillLabelMenus() {
-    const auto& rows = book().categories.labelMenus;
+    const auto& rows = session().installation().categories().labelMenus();
     for (size_t n = 0; n < rows.size(); ++n) {
         QComboBox* menu = labelMenus_[n];
         for (auto i = static_cast<size_t>(menu->count()); i < rows[n].size(); ++i) {
@@ -301,14 +364,14 @@ void RecordsTab::refillLabelMenus() {
 
 void RecordsTab::setLinkStyle(bool link) {
     QPalette palette = urlField_->palette();
-    palette.setColor(QPalette::Text, QColor::fromRgb(link ? kLinkRgb : 0x000000));
+    palette.setColor(QPalette::Text, link ? kLinkColour : QColor(0, 0, 0));
     urlField_->setPalette(palette);
     QFont font = urlField_->font();
     font.setUnderline(link);
     urlField_->setFont(font);
 }
 
-void RecordsTab::passAddPushButtonAction() {
+void RecordsTab::PassAddPushButton_Action() {
     clearEditorFields();
     for (QWidget* w :
          {static_cast<QWidget*>(userField_), static_cast<QWidget*>(passwordField_),
@@ -334,10 +397,10 @@ void RecordsTab::passAddPushButtonAction() {
         bevels_[n]->setEnabled(false);
         bevels_[n]->hide();
     }
-    field3PopupMenuChange();
+    Field3PopupMenu_Change();
 }
 
-void RecordsTab::passEditPushButtonAction() {
+void RecordsTab::PassEditPushButton_Action() {
     editButton_->setEnabled(false);
     removeButton_->setEnabled(false);
     newButton_->setEnabled(false);
@@ -358,106 +421,106 @@ void RecordsTab::passEditPushButtonAction() {
     noteField_->setReadOnly(false);
     showButton_->show();
     showButton_->setEnabled(false);
+    // Another row or another filter would drop the typed changes: both wait for "Done".
+    list_->setEnabled(false);
+    filter_->setEnabled(false);
 }
 
 void RecordsTab::finishDone() {
     showButton_->show();
     showButton_->setEnabled(true);
     list_->setEnabled(true);
+    filter_->setEnabled(true);
     list_->header()->setSortIndicator(0, Qt::AscendingOrder);
 }
 
-void RecordsTab::passDonePushButtonAction() {
-    auto& session = window_.session();
+void RecordsTab::PassDonePushButton_Action() {
     if (mode_ == Adding) {
-        const EntryValues entry = values();
-        if (book().titleTaken(entry.title)) {
+        const EntryFields entered = fields();
+        if (book().titleTaken(entered.title)) {
             // Blank, or used by any entry of the user, listed or hidden by the filter.
             titleField_->clear();
-            if (window_.dialogs().askRetryCancel(record_text::kTitleRefused) == platform::kRetry) {
+            const int answer = dialogs().askRetryCancel(record_text::kTitleRefused);
+            if (!session().signedIn()) {
+                return; // signed out meanwhile: the page has been reset
+            }
+            if (answer == platform::kRetry) {
                 return; // still adding, the other values kept
             }
         } else {
-            Labels labels;
-            for (size_t n = 0; n < labels.size(); ++n) {
-                labels[n] = labelMenus_[n]->currentText().toStdString();
+            Entry entry;
+            entry.title = entered.title;
+            entry.values = entered.values;
+            entry.category = catMenu_->currentIndex() < 0 ? std::string()
+                                                           : catMenu_->currentText().toStdString();
+            for (size_t n = 0; n < entry.labels.size(); ++n) {
+                entry.labels[n] = labelMenus_[n]->currentText().toStdString();
             }
-            const std::string category = catMenu_->currentIndex() < 0
-                                             ? std::string()
-                                             : catMenu_->currentText().toStdString();
-            show(book()
-                     .SavePassword(session.folder(), session.userDataKey(), session.signedInName(),
-                                   category, entry, labels)
-                     .messages);
+            dialogs().show(book().SavePassword(session().user(), entry).messages);
+            wipe(entry);
         }
-        enableBevel();
+        EnableBevel();
         mode_ = Browsing;
-        // The save left the tables as the files now are: no second load.
+        // The save left the entries as the files now are: no second load.
         chooseAll(false);
     } else if (mode_ == Editing) {
         const auto title = selectedTitle();
         if (!title) {
-            window_.dialogs().message(record_text::kEditProblem);
+            dialogs().message(record_text::kEditProblem);
             return;
         }
         std::optional<std::string> category;
         if (categoryTouched_ && catMenu_->currentIndex() >= 0) {
             category = catMenu_->currentText().toStdString();
         }
-        show(book()
-                 .EditPass(session.folder(), session.userDataKey(), session.signedInName(), *title,
-                           category, values())
-                 .messages);
+        dialogs().show(book().EditPass(session().user(), *title, category, fields()).messages);
         mode_ = Browsing;
-        chooseAll(false); // the edit left the tables reloaded
+        chooseAll(false); // the edit left the entries as the files are
     }
     finishDone();
 }
 
-void RecordsTab::passDelPushButtonAction() {
-    if (window_.dialogs().askYesNo("Remove the selected item ?") != platform::kYes) {
+void RecordsTab::PassDelPushButton_Action() {
+    const int answer = dialogs().askYesNo("Remove the selected item ?");
+    if (answer != platform::kYes || !session().signedIn()) {
         return;
     }
     if (const auto title = selectedTitle()) {
-        auto& session = window_.session();
-        show(book()
-                 .RemovePassword(session.folder(), session.userDataKey(), session.signedInName(),
-                                 *title)
-                 .messages);
+        dialogs().show(book().RemovePassword(session().user(), *title).messages);
     }
     // The reloaded list shows every entry; the filter keeps its choice.
     fillList(q(kAllRow));
-    clrPass();
+    ClrPass();
     showButton_->show();
     showButton_->setEnabled(true);
 }
 
-void RecordsTab::passwordShowPushButtonAction() {
+void RecordsTab::PasswordShowPushButton_Action() {
     showButton_->hide();
     hideButton_->show();
     passwordField_->setEchoMode(QLineEdit::Normal);
     passwordField_->setEnabled(true);
 }
 
-void RecordsTab::passHidePushButtonAction() {
+void RecordsTab::PassHidePushButton_Action() {
     hideButton_->hide();
     showButton_->show();
     passwordField_->setEchoMode(QLineEdit::Password);
     passwordField_->setEnabled(false);
 }
 
-void RecordsTab::passwordListBoxChange() {
+void RecordsTab::PasswordListBox_Change() {
     if (const auto title = selectedTitle()) {
-        if (const auto shown = book().select(*title)) {
-            setValues(shown->values);
-            for (size_t n = 0; n < shown->labels.size(); ++n) {
-                bevels_[n]->setText(caption(shown->labels[n]));
-            }
+        if (const auto k = book().select(*title)) {
+            const Entry& shown = book().entries()[*k];
+            setFields({shown.title, shown.values});
+            showLabels(shown.labels);
             editButton_->setEnabled(true);
             removeButton_->setEnabled(true);
             // The category menu follows the shown entry; a category no longer offered leaves
             // it as it is (an edit then keeps the stored category).
-            if (const auto row = book().categories.menuRowFor(shown->category)) {
+            if (const auto row =
+                    session().installation().categories().menuRowFor(shown.category)) {
                 settingCategory_ = true;
                 catMenu_->setCurrentIndex(*row);
                 settingCategory_ = false;
@@ -465,7 +528,7 @@ void RecordsTab::passwordListBoxChange() {
             categoryTouched_ = false;
         }
     }
-    updateBevel();
+    UpdateBevel();
 }
 
 void RecordsTab::chooseAll(bool reload) {
@@ -476,7 +539,7 @@ void RecordsTab::chooseAll(bool reload) {
     refilter(reload);
 }
 
-void RecordsTab::popupMenu1Change() {
+void RecordsTab::PopupMenu1_Change() {
     refilter(true);
 }
 
@@ -486,35 +549,33 @@ void RecordsTab::refilter(bool reload) {
         const QSignalBlocker blocker(list_);
         list_->clear();
     }
-    clrPass();
-    if (reload) {
-        auto& session = window_.session();
-        show(book()
-                 .LoadPassword(session.folder(), session.userDataKey(), session.signedInName())
-                 .messages);
+    ClrPass();
+    if (reload && session().signedIn()) {
+        // The entries are what the files hold unless something else wrote them since.
+        dialogs().show(book().reloadIfChanged(session().user()).messages);
     }
     fillList(filter_->currentIndex() <= 0 ? q(kAllRow) : filter_->currentText());
     selectFirstRow();
     list_->header()->setSortIndicator(0, Qt::AscendingOrder);
 }
 
-void RecordsTab::catPopupMenuChange() {
-    book().categories.CustomAdded(catMenu_->currentIndex());
+void RecordsTab::CatPopupMenu_Change() {
+    session().installation().categories().CustomAdded();
     refillLabelMenus();
     if (!settingCategory_ && mode_ == Editing) {
         categoryTouched_ = true;
     }
 }
 
-void RecordsTab::field3PopupMenuChange() {
+void RecordsTab::Field3PopupMenu_Change() {
     setLinkStyle(labelMenus_[2]->currentIndex() == 0);
 }
 
-void RecordsTab::updateBevel() {
+void RecordsTab::UpdateBevel() {
     setLinkStyle(text::equalsIgnoreCase(uncaption(bevels_[2]->text()), "Website Address:"));
 }
 
-void RecordsTab::enableBevel() {
+void RecordsTab::EnableBevel() {
     for (int n = 0; n < 4; ++n) {
         labelMenus_[n]->setEnabled(false);
         labelMenus_[n]->hide();
@@ -523,7 +584,7 @@ void RecordsTab::enableBevel() {
     }
 }
 
-void RecordsTab::passUrlEditFieldMouseDown() {
+void RecordsTab::PassUrlEditField_MouseDown() {
     if (mode_ != Browsing) {
         return; // the click only places the caret
     }
@@ -532,55 +593,54 @@ void RecordsTab::passUrlEditFieldMouseDown() {
         return;
     }
     if (const auto url = webAddressToOpen(text)) {
-        window_.services().openUrl(*url);
+        context().services.openUrl(*url);
     } else {
-        window_.services().beep();
+        context().services.beep();
     }
 }
 
 bool RecordsTab::eventFilter(QObject* watched, QEvent* event) {
     if (watched == urlField_ && event->type() == QEvent::MouseButtonPress) {
-        passUrlEditFieldMouseDown();
+        PassUrlEditField_MouseDown();
     }
-    return QObject::eventFilter(watched, event);
+    return Page::eventFilter(watched, event);
 }
 
-void RecordsTab::addFieldsAction() {
-    auto& categories = book().categories;
-    AddCategoryDialog dialog(categories, window_.dialogs(), &window_);
-    runDialog_(dialog);
-    if (dialog.result() != QDialog::Accepted) {
+void RecordsTab::AddFields_Action() {
+    auto& categories = session().installation().categories();
+    AddCategoryDialog dialog(categories, dialogs(), area()->window());
+    if (dialogs().run(dialog) != QDialog::Accepted) {
         return;
     }
-    const Messages messages =
-        categories.addCategory(window_.session().folder(), dialog.name(), dialog.labels());
-    show(messages);
-    if (messages.empty()) {
+    const Outcome added = categories.addCategory(session().installation().folder(), dialog.name(),
+                                                 dialog.labels());
+    dialogs().show(added.messages);
+    if (added.ok) {
         categoriesChanged(); // the core has already read "._cate" back
     }
 }
 
-void RecordsTab::delFieldsAction() {
-    auto& categories = book().categories;
+void RecordsTab::DelFields_Action() {
+    auto& categories = session().installation().categories();
     const auto names = categories.customNames();
     if (names.empty()) {
-        window_.dialogs().message(category_dialog_text::kNoCustom);
+        dialogs().message(category_dialog_text::kNoCustom);
         return;
     }
-    RemoveCategoryDialog dialog(names, &window_);
-    runDialog_(dialog);
+    RemoveCategoryDialog dialog(names, area()->window());
+    const int result = dialogs().run(dialog);
     const auto name = dialog.chosen();
-    if (dialog.result() != QDialog::Accepted || !name) {
+    if (result != QDialog::Accepted || !name) {
         return;
     }
     const std::string question =
         std::string(category_dialog_text::kConfirmRemove) + "\"" + *name + "\" ?";
-    if (window_.dialogs().askYesNo(question) != platform::kYes) {
+    if (dialogs().askYesNo(question) != platform::kYes) {
         return;
     }
-    const Messages messages = categories.removeCategory(window_.session().folder(), *name);
-    show(messages);
-    if (messages.empty()) {
+    const Outcome removed = categories.removeCategory(session().installation().folder(), *name);
+    dialogs().show(removed.messages);
+    if (removed.ok) {
         categoriesChanged(); // the core has already read "._cate" back
     }
 }

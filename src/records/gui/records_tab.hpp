@@ -1,21 +1,21 @@
 #pragma once
 // The Records page: the list of the signed-in user's entries, the entry's values under its own
-// labels, adding, editing, removing, filtering, revealing the password, opening the address.
+// labels, adding, editing, removing, filtering, revealing the password, opening the address;
+// and the category commands ("Add Category", "Remove Category").
 //
 // Modes (passSwitcher): 0 browsing, 1 adding ("New"), 2 editing ("Edit"). The entries live in
 // the session's RecordBook; the list shows RecordBook::filter() of the filter's row, sorted by
 // title, and a selected row shows RecordBook::select() of its title.
 
+#include "app/page.hpp"
 #include "records/record_book.hpp"
 
-#include <QObject>
 #include <QString>
 
-#include <functional>
+#include <optional>
 #include <string>
 
 class QComboBox;
-class QDialog;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -23,98 +23,85 @@ class QToolButton;
 class QTreeWidget;
 class QWidget;
 
-namespace quorvel::app {
-class Quorvel;
-}
-
 namespace quorvel::records::gui {
 
-class RecordsTab : public QObject {
+class RecordsTab : public app::Page {
     Q_OBJECT
 public:
+    static constexpr const char* kTab = "Records";
     enum Mode { Browsing = 0, Adding = 1, Editing = 2 };
 
-    // Colours of the list's rows and of the web-address field's two styles.
-    static constexpr unsigned kEvenRowRgb = 0xE8EBFF;  // RGB (232, 235, 255)
-    static constexpr unsigned kSelectedRgb = 0x4252FF; // RGB (66, 82, 255)
-    static constexpr unsigned kLinkRgb = 0x0000FF;     // RGB (0, 0, 255)
+    RecordsTab(app::PageContext& context, app::PageArea area);
 
-    explicit RecordsTab(app::Quorvel& window);
-
-    // Back to browsing: fields emptied, buttons reset, the list's first row selected. With
-    // nobody signed in (start-up, sign-out) the list is emptied and the label buttons are back.
-    void clrPass();
-    // The category menus were rebuilt (AddedCustomUpdate): refill them and choose "All".
-    void categoriesChanged();
-    // Sign-in, after the user's key is in force: migration, loading, first entry shown. False
-    // when the migration asked the program to quit.
-    bool signIn(const std::string& name);
-    // Empties the editor fields (first step of sign-in).
-    void clearEditorFields();
+    // Sign-in: migration, loading, the first entry shown.
+    void signedIn() override;
+    // Sign-out: nothing of the user stays on the page; a half-typed entry is dropped.
+    void signedOut(app::SessionEvent path) override;
+    // The category menus are refilled from the categories just read, "All" chosen.
+    void categoriesChanged() override;
+    // "Show" shown and enabled.
+    void logoutDeclined() override;
 
     Mode passSwitcher() const { return mode_; }
 
+    // Back to browsing: fields emptied, buttons reset, the list's first row selected.
+    void ClrPass();
+
     // The handlers, named after their control and event.
-    void passAddPushButtonAction();
-    void passEditPushButtonAction();
-    void passDelPushButtonAction();
-    void passDonePushButtonAction();
-    void passwordShowPushButtonAction();
-    void passHidePushButtonAction();
-    void passwordListBoxChange();
-    void popupMenu1Change();
-    void catPopupMenuChange();
-    void field3PopupMenuChange();
-    void passUrlEditFieldMouseDown();
-    void enableBevel();
-    void updateBevel();
+    void PassAddPushButton_Action();
+    void PassEditPushButton_Action();
+    void PassDelPushButton_Action();
+    void PassDonePushButton_Action();
+    void PasswordShowPushButton_Action();
+    void PassHidePushButton_Action();
+    void PasswordListBox_Change();
+    void PopupMenu1_Change();
+    void CatPopupMenu_Change();
+    void Field3PopupMenu_Change();
+    void PassUrlEditField_MouseDown();
+    void EnableBevel();
+    void UpdateBevel();
 
-    // The category commands ("Add Category", "Remove Category").
-    void addFieldsAction();
-    void delFieldsAction();
-
-    // Runs a modal dialog; exec() unless replaced (tests fill and confirm the dialog here).
-    // The caller reads the dialog's result() afterwards.
-    using DialogRunner = std::function<void(QDialog&)>;
-    void setDialogRunner(DialogRunner runner) { runDialog_ = std::move(runner); }
+    // The category commands.
+    void AddFields_Action();
+    void DelFields_Action();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    RecordBook& book();
-    void show(const Messages& messages);
-    // Shows the five values and title of the fields (values of a selection or empty).
-    void setValues(const EntryValues& values);
-    EntryValues values() const;
-    // Refills the list from the tables for the filter's row text, signals blocked.
+    RecordBook& book() const;
+    // Shows the title and values of the fields (of a selection, or empty).
+    void setFields(const EntryFields& fields);
+    EntryFields fields() const;
+    void clearEditorFields();
+    // Refills the list from the entries for the filter's row text, signals blocked.
     void fillList(const QString& categoryRowText);
     // Selects row 0 (when there is one) and runs the selection handler.
     void selectFirstRow();
-    // Chooses row 0 ("All") of the filter and runs its change handler; reload false when the
-    // operation just done left the tables as the files are.
+    // Chooses row 0 ("All") of the filter and runs its change handling; reload false when the
+    // operation just done left the entries as the files are.
     void chooseAll(bool reload);
     // The filter's change: back to browsing, (re)load, list refilled, first row shown.
     void refilter(bool reload);
-    // Puts the label menus' rows in step with the core's rows (they only grow).
+    // Puts the label menus' rows in step with the categories' rows (they only grow).
     void refillLabelMenus();
     // Link style (blue, underlined) or plain style (black) of the web-address field.
     void setLinkStyle(bool link);
     // The title of the list's selected row, or nullopt when no row is selected.
     std::optional<std::string> selectedTitle() const;
-    // "Show" shown and enabled, the list enabled, its sort column on "Title".
+    // "Show" shown and enabled, the list and the filter enabled, the sort column on "Title".
     void finishDone();
-    // Resets the tab completely (label buttons back, "Show" shown), also mid-add.
+    // The label buttons back, "Show" shown, the list and the filter enabled.
     void resetToBrowsing();
+    void showLabels(const Labels& labels);
 
-    app::Quorvel& window_;
     Mode mode_ = Browsing;
     // The user chose a row of the category menu since the edit started (or since another entry
     // was shown during it): the edit stores that category, else the entry keeps its own.
     bool categoryTouched_ = false;
     // The program, not the user, is changing the category menu's choice.
     bool settingCategory_ = false;
-    DialogRunner runDialog_;
 
     QTreeWidget* list_;
     QComboBox* filter_;

@@ -1,14 +1,11 @@
 #include "users/gui/login_panel.hpp"
 
-#include "app/quorvel_window.hpp"
-#include "records/gui/records_tab.hpp"
+#include "app/dialog_host.hpp"
+#include "users/session.hpp"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
+#include <QEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -16,38 +13,77 @@ namespace quorvel::users::gui {
 
 namespace {
 
+using K = app::Kind;
+using namespace app;
+
+// The login panel, in window coordinates.
+constexpr QRect kPanelPlace{12, 8, 675, 393};
+
+const ControlSpec kLogin[] = {
+    {"Canvas1", K::Picture, 57, 14, 599, 152, ":/pictures/icon11.png"},
+    {"StaticText6", K::Label, 206, 217, 71, 20, "Username:", 12, kBold},
+    {"UserPopupMenu", K::PopupMenu, 281, 218, 194, 20, "Select User|Create New User"},
+    {"UserEditField", K::TextField, 282, 217, 193, 21, "", 12, kHidden},
+    {"StaticText7", K::Label, 208, 257, 63, 20, "Password:", 12, kBold},
+    {"PassEditField", K::TextField, 281, 256, 194, 22, "", 12, kMasked},
+    {"ConPassStaticText", K::Label, 157, 300, 119, 22, "Confirm Password:", 12, kBold | kHidden},
+    {"ConPassEditField", K::TextField, 281, 300, 194, 22, "", 12, kHidden | kMasked},
+    {"CancelPushButton", K::PushButton, 265, 363, 69, 20, "Cancel", 12, kHidden},
+    {"LogPushButton", K::PushButton, 326, 363, 69, 20, "Login"},
+    {"OkPushButton", K::PushButton, 389, 363, 69, 20, "OK", 12, kHidden},
+};
+
+constexpr int kFirstUserEntry = 2; // popup entry of the first user
+
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
 } // namespace
 
-LoginPanel::LoginPanel(app::Quorvel& window)
-    : QObject(&window), window_(window),
-      popup_(window.control<QComboBox>(QStringLiteral("UserPopupMenu"))),
-      password_(window.control<QLineEdit>(QStringLiteral("PassEditField"))),
-      newName_(window.control<QLineEdit>(QStringLiteral("UserEditField"))),
-      confirm_(window.control<QLineEdit>(QStringLiteral("ConPassEditField"))) {
-    connect(popup_, &QComboBox::currentIndexChanged, this, [this] { userPopupMenuChange(); });
+std::span<const ControlSpec> loginPanelControls() {
+    return kLogin;
+}
+
+LoginPanel::LoginPanel(PageContext& context, PageArea area)
+    : Page(context, area, kLogin), popup_(control<QComboBox>("UserPopupMenu")),
+      password_(control<QLineEdit>("PassEditField")),
+      newName_(control<QLineEdit>("UserEditField")),
+      confirm_(control<QLineEdit>("ConPassEditField")) {
+    connect(popup_, &QComboBox::currentIndexChanged, this, [this] { UserPopupMenu_Change(); });
     // Return and the keypad's Enter in the password field sign in.
-    connect(password_, &QLineEdit::returnPressed, this, &LoginPanel::login);
-    connect(window.control<QPushButton>(QStringLiteral("LogPushButton")), &QPushButton::clicked,
-            this, &LoginPanel::login);
-    connect(window.control<QPushButton>(QStringLiteral("OkPushButton")), &QPushButton::clicked,
-            this, &LoginPanel::okPushButtonAction);
-    connect(window.control<QPushButton>(QStringLiteral("CancelPushButton")), &QPushButton::clicked,
-            this, &LoginPanel::cancelPushButtonAction);
-    // Only the user's ticking asks; the program's own unticking does not come through here.
-    connect(window.control<QCheckBox>(QStringLiteral("LogoutCheckBox")), &QCheckBox::clicked, this,
-            &LoginPanel::logoutCheckBoxAction);
+    connect(password_, &QLineEdit::returnPressed, this, &LoginPanel::Login);
+    connect(control<QPushButton>("LogPushButton"), &QPushButton::clicked, this,
+            &LoginPanel::Login);
+    connect(control<QPushButton>("OkPushButton"), &QPushButton::clicked, this,
+            &LoginPanel::OkPushButton_Action);
+    connect(control<QPushButton>("CancelPushButton"), &QPushButton::clicked, this,
+            &LoginPanel::CancelPushButton_Action);
+    this->area()->installEventFilter(this);
 }
 
 void LoginPanel::refillPopup() {
     QSignalBlocker block(popup_);
     popup_->clear();
-    for (const std::string& entry : window_.session().popup()) {
-        popup_->addItem(q(entry));
+    popup_->addItem(q(std::string(kSelectUser)));
+    popup_->addItem(q(std::string(kCreateNewUser)));
+    for (const auto& user : session().installation().users()) {
+        popup_->addItem(q(user.name));
     }
+}
+
+void LoginPanel::LoadPass() {
+    refillPopup();
+    choosePopup(popup_->count() == kFirstUserEntry + 1 ? kFirstUserEntry : 0);
+}
+
+int LoginPanel::Lnx() const {
+    const auto* user = session().user();
+    if (user == nullptr) {
+        return 0;
+    }
+    const auto row = session().installation().find(user->name());
+    return row ? static_cast<int>(*row) + kFirstUserEntry : 0;
 }
 
 void LoginPanel::choosePopup(int entry) {
@@ -55,19 +91,19 @@ void LoginPanel::choosePopup(int entry) {
         QSignalBlocker block(popup_);
         popup_->setCurrentIndex(entry);
     }
-    userPopupMenuChange();
+    UserPopupMenu_Change();
 }
 
 void LoginPanel::showCreationControls(bool show) {
     for (const char* name : {"ConPassStaticText", "ConPassEditField", "UserEditField",
                              "OkPushButton", "CancelPushButton"}) {
-        window_.form().widget(QString::fromLatin1(name))->setVisible(show);
+        widget(name)->setVisible(show);
     }
     popup_->setVisible(!show);
-    window_.form().widget(QStringLiteral("LogPushButton"))->setVisible(!show);
+    widget("LogPushButton")->setVisible(!show);
 }
 
-void LoginPanel::userPopupMenuChange() {
+void LoginPanel::UserPopupMenu_Change() {
     if (popup_->currentIndex() == 1) {
         showCreationControls(true);
         newName_->setFocus();
@@ -77,55 +113,32 @@ void LoginPanel::userPopupMenuChange() {
     }
 }
 
-void LoginPanel::login() {
+void LoginPanel::Login() {
     const int entry = popup_->currentIndex();
-    auto& session = window_.session();
-    if (entry < users::kFirstUserEntry || !session.login(entry, password_->text().toStdString())) {
-        password_->clear();
-    } else {
-        password_->clear();
-        enterSignedIn(session.signedInName());
+    const std::string typed = password_->text().toStdString();
+    password_->clear();
+    if (entry < kFirstUserEntry ||
+        !session().login(popup_->itemText(entry).toStdString(), typed)) {
+        return; // no message: the attempt is not counted or delayed either
     }
-    if (auto* users = window_.control<QListWidget>(QStringLiteral("UserPassListBox"));
-        users->count() > 0) {
-        users->setCurrentRow(0);
-    }
+    context().shell.enterSignedIn();
 }
 
-void LoginPanel::enterSignedIn(const std::string& name) {
-    auto& records = window_.recordsTab();
-    records.clearEditorFields();
-    window_.commands().apply(app::SessionEvent::SignIn);
-    window_.session().records.clear();
-    window_.workPanel()->show();
-    window_.control<QCheckBox>(QStringLiteral("LogoutCheckBox"))->setEnabled(true);
-
-    auto* users = window_.control<QListWidget>(QStringLiteral("UserPassListBox"));
-    users->clear();
-    const auto& entries = window_.session().popup();
-    for (size_t i = users::kFirstUserEntry; i < entries.size(); ++i) {
-        users->addItem(q(entries[i]));
-    }
-    window_.loginPanel()->hide();
-
-    if (!records.signIn(name)) {
-        // The migration moved entries of an earlier release: the user starts again.
-        window_.close();
-        QApplication::quit();
-        return;
-    }
-    window_.control<QLabel>(QStringLiteral("nameStaticText"))
-        ->setText(QStringLiteral("User: ") + q(name));
-    window_.form().widget(QStringLiteral("PasswordShowPushButton"))->show();
+void LoginPanel::signedIn() {
+    password_->clear();
 }
 
-void LoginPanel::okPushButtonAction() {
-    const auto result = window_.session().createAccount(newName_->text().toStdString(),
-                                                        password_->text().toStdString(),
-                                                        confirm_->text().toStdString());
-    for (const std::string& message : result.messages) {
-        window_.dialogs().message(message);
-    }
+void LoginPanel::signedOut(SessionEvent) {
+    // The window reloads the user list next and fills the popup again.
+    choosePopup(0);
+    password_->clear();
+}
+
+void LoginPanel::OkPushButton_Action() {
+    const auto result = session().installation().createAccount(newName_->text().toStdString(),
+                                                               password_->text().toStdString(),
+                                                               confirm_->text().toStdString());
+    dialogs().show(result.messages);
     if (result.clearName) {
         newName_->clear();
     }
@@ -135,30 +148,31 @@ void LoginPanel::okPushButtonAction() {
     if (result.clearConfirm) {
         confirm_->clear();
     }
+    // Whatever the outcome, back to "Select User", which closes the creation controls.
     refillPopup();
-    choosePopup(result.popupSelection);
+    choosePopup(0);
 }
 
-void LoginPanel::cancelPushButtonAction() {
+void LoginPanel::CancelPushButton_Action() {
     choosePopup(0);
     newName_->clear();
     password_->clear();
 }
 
-void LoginPanel::logoutCheckBoxAction(bool ticked) {
-    if (!ticked) {
-        return;
+void LoginPanel::centreControls() {
+    const QSize panel = area()->size();
+    const QPoint shift(panel.width() / 2 - kPanelPlace.width() / 2,
+                       panel.height() / 2 - kPanelPlace.height() / 2);
+    for (const ControlSpec& row : kLogin) {
+        widget(row.name)->move(placeOf(row, kPanelPlace.topLeft()) + shift);
     }
-    auto* box = window_.control<QCheckBox>(QStringLiteral("LogoutCheckBox"));
-    if (window_.dialogs().askYesNo("Are you sure you want to logout ?") == platform::kYes &&
-        box->isChecked()) {
-        window_.signOut(app::SessionEvent::LogoutBox);
-        return;
+}
+
+bool LoginPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area() && event->type() == QEvent::Resize) {
+        centreControls();
     }
-    box->setChecked(false);
-    auto* show = window_.form().widget(QStringLiteral("PasswordShowPushButton"));
-    show->show();
-    show->setEnabled(true);
+    return Page::eventFilter(watched, event);
 }
 
 } // namespace quorvel::users::gui

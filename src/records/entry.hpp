@@ -1,0 +1,25 @@
+#pragma once
+// An entry of a user's records, as the program works with it.
+
+#include "records/categories.hpp"
+
+#include <array>
+#include <string>
+
+namespace quorvel::records {
+
+struct Entry {
+    std::string title;
+    std::string category;
+    // Value 1 to value 4: shown under labels 1 to 4 (for "WebSites": the user name, the
+    // password, the web address and the notes).
+    std::array<std::string, 4> values;
+    Labels labels;
+
+    bool operator==(const Entry&) const = default;
+};
+
+// Overwrites the entry's texts before they are released.
+void wipe(Entry& entry);
+
+} // namespace quorvel::records

@@ -1,0 +1,139 @@
+#pragma once
+// A user's two files, the only place that knows their layouts. For a user named anna, in the
+// folder of the data files:
+//   "._pass.accanna"   the entries: seven enciphered lines each (owner, category, value 1,
+//                      value 2, value 3, title, value 4); a line deciphering to the owner's name
+//                      starts an entry and takes the six lines after it; any other line between
+//                      entries is passed over (and kept as stored).
+//   "._catIndexanna"   four plain label lines per entry, in the order of the entries.
+//   "._savinganna"     present only while both files are replaced together.
+//   "._pass.acc"       the shared file of earlier releases, read once by the migration.
+//
+// RecordFile keeps the files as it last read or wrote them, so that an operation of ours can
+// continue from memory; it reads them again only when they changed on disk since (another front
+// end or a restore wrote them).
+
+#include "records/entry.hpp"
+#include "users/user.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace quorvel::records {
+
+inline constexpr std::string_view kRecordFilePrefix = "._pass.acc";
+inline constexpr std::string_view kIndexFilePrefix = "._catIndex";
+inline constexpr std::string_view kSavingMarkerPrefix = "._saving";
+inline constexpr std::string_view kSharedRecordFile = "._pass.acc";
+
+std::string recordFileName(std::string_view user);
+std::string indexFileName(std::string_view user);
+std::string savingMarkerName(std::string_view user);
+
+// Settles a paired replace of that user's files which a kill cut short (see
+// store/pair_replace.hpp). Runs before the files are read, renamed or removed.
+std::error_code finishInterruptedSave(const store::Folder& folder, std::string_view user);
+
+// What tells whether a file changed on disk without reading it: every replace gives a new inode,
+// every append a new size and time.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uintmax_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const std::filesystem::path& path);
+
+// Which of the two files an operation could not read or write.
+enum class FileFault { None, Record, Index };
+
+// The migration of a user of an earlier release, for a user without an index file: moves the
+// user's entries of the shared "._pass.acc" into the user's record file (after the entries it
+// already holds), with four labels each by the label rule. moved tells whether any entry was
+// moved; without any, only the index file is written.
+struct Migration {
+    FileFault fault = FileFault::None;
+    bool moved = false;
+};
+
+class RecordFile {
+public:
+    // Reads the two files of user, finishing an interrupted replace first, into entries (values
+    // deciphered; labels from the index, where it is short completed by the label rule of
+    // categories, rows beyond the last entry ignored). A missing file is empty. Record: the
+    // record file (or its name) could not be read, nothing is given; Index: the index could not
+    // be read, the entries carry the labels of the rule.
+    FileFault read(const users::User& user, const Categories& categories,
+                   std::vector<Entry>& entries);
+
+    // True when the files are as this object last read or wrote them for that user, and no
+    // replace of them is pending.
+    bool current(const users::User& user) const;
+    // Whether the record file was there when last read.
+    bool recordFileExisted() const { return recordExisted_; }
+
+    // Appends entry after entries (the entries as read; their labels fill index rows the file
+    // lacks). Files that are not current, or that end in a torn line, are cut back to their whole
+    // lines and read again first, so the new entry lands after whole entries and its labels on
+    // its own rows. On a failure both files go back to their former length. On success entry is
+    // appended to entries.
+    FileFault append(const users::User& user, const Categories& categories,
+                     std::vector<Entry>& entries, const Entry& entry);
+
+    // Replaces both files together: the entries less those numbered in removed (ascending),
+    // then added when given, stored last. Lines that start no entry are kept as stored, a last
+    // entry cut short is filled up with empty values. Needs current(user). On success entries
+    // are changed alike; on a failure the files may hold either state and should be read again.
+    FileFault rewrite(const users::User& user, std::vector<Entry>& entries,
+                      const std::vector<size_t>& removed, const Entry* added);
+
+    // Forgets the files.
+    void clear();
+
+private:
+    struct Line {
+        std::size_t offset;
+        std::size_t length;
+    };
+    struct Span {
+        std::size_t first;   // line of the owner
+        std::size_t present; // lines of the entry in the file, at most seven
+    };
+
+    void remember(const users::User& user);
+    friend Migration migrateSharedRecords(const users::User& user, const Categories& categories);
+
+    bool valid_ = false;
+    std::string owner_;
+    std::string root_;
+    std::string stored_;       // the whole lines of the record file, each ended by "\n"
+    std::vector<Line> lines_;  // where each line stands in stored_
+    std::vector<Span> spans_;  // one per entry
+    std::size_t padLines_ = 0; // lines missing from a last entry cut short
+    std::size_t indexRows_ = 0;
+    bool torn_ = false; // a file ends in a line without its line end
+    bool recordExisted_ = false;
+    FileStamp recordStamp_;
+    FileStamp indexStamp_;
+};
+
+// Writes the record file of `to`'s files from the record file of `from` into target (a file of
+// the same folder, replaced atomically): every line deciphered with from's key and enciphered with
+// to's; the owner line of each of from's entries becomes to's name; lines that do not decipher
+// with from's key are copied as stored. Re-keying (a new password) and renaming (a new name) are
+// both this copy. A missing record file gives an empty one.
+std::error_code copyRecordFile(const users::User& from, const users::User& to,
+                               const std::filesystem::path& target);
+
+Migration migrateSharedRecords(const users::User& user, const Categories& categories);
+
+// Writes the user's record file anew (atomically) from plain lines, every line enciphered.
+std::error_code EncryptUserData(const users::User& user, const std::vector<std::string>& lines);
+
+} // namespace quorvel::records

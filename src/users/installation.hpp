@@ -1,0 +1,141 @@
+#pragma once
+// What all users of one installation share: the folder of the data files, the installation code,
+// the user list and the custom categories.
+//
+// Files of the folder kept here:
+//   "._code"         one line: the six-digit installation code (the last line read counts).
+//   "._Quorvel.enc"  pairs of lines, one pair per user in list order: the name, then the user's
+//                    password verifier (an Argon2id password-hash string with its own salt), both
+//                    enciphered with the user-list key. The file never holds a password.
+//
+// Passwords are compared exactly (letter case counts); user names ignore letter case.
+
+#include "records/categories.hpp"
+#include "store/cipher.hpp"
+#include "store/files.hpp"
+#include "store/outcome.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace quorvel::users {
+
+// File names of the folder.
+inline constexpr std::string_view kCodeFile = "._code";
+inline constexpr std::string_view kUserFile = "._Quorvel.enc";
+
+// Names the login popup lists before the users; no user may take them.
+inline constexpr std::string_view kSelectUser = "Select User";
+inline constexpr std::string_view kCreateNewUser = "Create New User";
+
+// Message texts.
+inline constexpr std::string_view kLoadProblem = "Problem loading user information..";
+inline constexpr std::string_view kNoDataFile = "The data file does not exist!";
+inline constexpr std::string_view kMismatch = "Passwords does not match, please re-enter.";
+inline constexpr std::string_view kBadName = "This name can not be used, please choose another.";
+inline constexpr std::string_view kTaken = "Name has already been taken.";
+inline constexpr std::string_view kSaveProblem = "Problem saving user information..";
+
+// Longest name in UTF-8 bytes: "._catIndex" + name must fit a 255-byte file name.
+inline constexpr size_t kMaxNameBytes = 245;
+
+// True when a name may become part of a file name and of the two-line user layout: non-empty
+// valid UTF-8 of at most kMaxNameBytes bytes, not "." or "..", without "/", "\" or a control
+// character (C0, DEL, C1, line and paragraph separators).
+bool isUsableName(std::string_view name);
+
+// A user of the list.
+struct UserRecord {
+    std::string name;
+    std::string verifier; // empty when the file holds none (it never verifies)
+};
+
+enum class CreateStatus {
+    Created,  // account added
+    Mismatch, // password and confirmation differ (exact comparison)
+    Empty,    // name or password empty: nothing happens, no message
+    BadName,  // name refused by isUsableName
+    Taken,    // name equals a user's or a fixed popup entry, letter case ignored
+    Failed,   // the user file could not be written (or was not read whole)
+};
+
+struct CreateResult : Outcome {
+    CreateStatus status = CreateStatus::Empty;
+    // Fields the login panel clears: the name field, the password field, the confirmation.
+    bool clearName = false;
+    bool clearPassword = false;
+    bool clearConfirm = false;
+};
+
+class Installation {
+public:
+    explicit Installation(store::Folder folder);
+
+    const store::Folder& folder() const { return folder_; }
+    const std::string& encryptCode() const { return encryptCode_; }
+
+    // --- user list ---------------------------------------------------------------------------
+
+    // Loads "._code" (creating it with a fresh random code from 100000 to 999999 when missing),
+    // derives the user-list key from it, and deciphers "._Quorvel.enc" into users() (creating it
+    // empty when missing); a trailing name without its verifier pairs with the empty verifier.
+    // When a file cannot be read or created it stops there with "Problem loading user
+    // information.." (an unreadable code file is never replaced). Lines that do not decipher
+    // (another installation's code, a damaged file) give the same message; the users whose name
+    // deciphers are listed, and the list is not written again in this state (listWritable()).
+    Outcome LoadQuorvel();
+
+    // Rebuilds users() straight from the user file, after a user has been appended. Without the
+    // file it says "The data file does not exist!" and lists nobody.
+    Outcome UpdatePass();
+
+    // Appends one user: the name and a fresh verifier of password, both enciphered with the
+    // user-list key, in one durable write. A torn or odd-numbered file end is padded first so
+    // the new pair stays aligned.
+    std::error_code SavePass(std::string_view name, std::string_view password);
+
+    // "OK" of the creation controls. Checks, in order: confirmation (exact), empty fields,
+    // unusable name, taken name. On success creates "._catIndex" + name and "._pass.acc" + name
+    // where missing, appends the user and runs UpdatePass(). The new user is not signed in.
+    CreateResult createAccount(std::string_view name, std::string_view password,
+                               std::string_view confirm);
+
+    // The users in list order.
+    const std::vector<UserRecord>& users() const { return users_; }
+    // The first user of that name: the exact name, else one equal ignoring letter case.
+    std::optional<size_t> find(std::string_view name) const;
+    // True when a new name would clash with a user or a fixed popup entry (letter case ignored).
+    bool nameTaken(std::string_view name) const;
+    // True when typed matches the verifier of user (exact, letter case counts).
+    bool verifyPassword(size_t user, std::string_view typed) const;
+    // False after a load that met lines it could not decipher: writing the list then would lose
+    // them.
+    bool listWritable() const { return listWritable_; }
+
+    // The user-list cipher of the last LoadQuorvel(); encryptPass throws std::logic_error before
+    // the first one.
+    std::string encryptPass(std::string_view text) const;
+    std::string decryptPass(std::string_view line, bool* ok = nullptr) const;
+
+    // --- custom categories -------------------------------------------------------------------
+
+    const records::Categories& categories() const { return categories_; }
+    records::Categories& categories() { return categories_; }
+    // Reads "._cate" and rebuilds the category menus' rows.
+    void AddedCustomUpdate() { categories_.AddedCustomUpdate(folder_); }
+
+private:
+    std::vector<UserRecord> decipherList(std::string_view content, bool* allDeciphered) const;
+
+    store::Folder folder_;
+    std::string encryptCode_;
+    store::Key listKey_;
+    std::vector<UserRecord> users_;
+    bool listWritable_ = false;
+    records::Categories categories_;
+};
+
+} // namespace quorvel::users
