@@ -1,5 +1,8 @@
 #include "users/session.hpp"
 
+#include "store/cipher.hpp"
+#include "text/text.hpp"
+
 #include <exception>
 
 namespace quorvel::users {
@@ -36,6 +39,117 @@ bool Session::login(std::string_view name, std::string_view password) {
 void Session::signOut() {
     user_.reset();
     records_.clear();
+}
+
+std::string mustLoginText(std::string_view name) {
+    return "User " + std::string(name) + " must login to change the password..";
+}
+
+std::string removeQuestionText(std::string_view name) {
+    return "Are you sure you want to remove user: " + std::string(name) + " ?";
+}
+
+namespace {
+
+ChangeResult refused(ChangeStatus status, std::string_view message = {}) {
+    ChangeResult r;
+    r.ok = false;
+    r.status = status;
+    if (!message.empty()) {
+        r.add(message);
+    }
+    return r;
+}
+
+// A failure to write; when the list already took the change it stands.
+ChangeResult failed(bool committed) {
+    ChangeResult r = refused(ChangeStatus::Failed, kSaveProblem);
+    r.committed = committed;
+    return r;
+}
+
+} // namespace
+
+bool Session::checkPassword(std::string_view name, std::string_view typed) const {
+    const auto found = installation_.find(name);
+    return found && installation_.verifyPassword(*found, typed);
+}
+
+ChangeResult Session::NewPass(std::string_view newPassword) {
+    if (!user_) {
+        return refused(ChangeStatus::NotSignedIn, kNotSignedIn);
+    }
+    if (newPassword.empty()) {
+        return refused(ChangeStatus::EmptyPassword, kEmptyPassword);
+    }
+    std::unique_ptr<User> rekeyed;
+    std::string verifier;
+    try {
+        rekeyed = std::make_unique<User>(user_->name(), user_->folder(),
+                                         User::deriveKey(newPassword, installation_.encryptCode()));
+        verifier = store::makePasswordVerifier(newPassword);
+    } catch (const std::exception&) {
+        return failed(false);
+    }
+    const auto out = installation_.changePassword(*user_, *rekeyed, verifier);
+    if (out.committed) {
+        // The list holds the new password: from now on only its key reads the records.
+        user_ = std::move(rekeyed);
+    }
+    if (out.error) {
+        return failed(out.committed);
+    }
+    ChangeResult done;
+    done.committed = true;
+    done.add(kPasswordChanged);
+    return done;
+}
+
+ChangeResult Session::renameUser(std::string_view name, std::string_view password,
+                                 std::string_view newName) {
+    const auto found = installation_.find(name);
+    if (!found || !installation_.verifyPassword(*found, password)) {
+        return refused(ChangeStatus::WrongPassword, kIncorrectPassword);
+    }
+    if (!isUsableName(newName)) {
+        return refused(ChangeStatus::BadName, kBadName);
+    }
+    // The user's own name in another letter case counts as taken too: on a file system that
+    // ignores letter case the old and the new files would be one file.
+    if (installation_.nameTaken(newName)) {
+        return refused(ChangeStatus::Taken, kTaken);
+    }
+    const std::string stored = installation_.users()[*found].name;
+    std::unique_ptr<User> from;
+    std::unique_ptr<User> to;
+    try {
+        from = std::make_unique<User>(stored, installation_.folder(),
+                                      User::deriveKey(password, installation_.encryptCode()));
+        to = from->withName(std::string(newName));
+    } catch (const std::exception&) {
+        return failed(false);
+    }
+    const auto out = installation_.renameUser(*from, *to);
+    if (out.error) {
+        return failed(out.committed);
+    }
+    ChangeResult done;
+    done.committed = true;
+    return done;
+}
+
+ChangeResult Session::RemoveUser(std::string_view name, std::string_view password) {
+    const auto found = installation_.find(name);
+    if (!found || !installation_.verifyPassword(*found, password)) {
+        return refused(ChangeStatus::WrongPassword, kIncorrectPassword);
+    }
+    const std::string stored = installation_.users()[*found].name;
+    const bool self = user_ && user_->name() == stored;
+    const auto out = installation_.removeUser(stored);
+    ChangeResult result = out.error ? failed(out.committed) : ChangeResult{};
+    result.committed = out.committed;
+    result.signOutNeeded = out.committed && (self || installation_.users().empty());
+    return result;
 }
 
 } // namespace quorvel::users
