@@ -4,6 +4,7 @@
 #include "users/installation.hpp"
 
 #include "records/record_file.hpp"
+#include "store/folder_lock.hpp"
 #include "store/pair_replace.hpp"
 #include "text/text.hpp"
 #include "users/user.hpp"
@@ -27,6 +28,27 @@ constexpr std::string_view kRemoval = "remove";
 
 std::error_code badName() {
     return std::make_error_code(std::errc::invalid_argument);
+}
+
+// The folder's lock, held from the reading a change is based on to its last step (another
+// front end may be writing the same files).
+store::FolderLock lockFolder(const store::Folder& folder, std::error_code& ec) {
+    return store::FolderLock::acquire(folder.root(), ec);
+}
+
+// The start of every change, under the lock: an earlier change is settled, and the list is read
+// again, since another front end may have changed it after it was loaded here.
+std::error_code prepareChange(Installation& installation) {
+    if (!installation.listWritable()) {
+        return std::make_error_code(std::errc::operation_not_permitted);
+    }
+    if (auto ec = installation.finishUserChange()) {
+        return ec;
+    }
+    if (!installation.UpdatePass().ok) {
+        return std::make_error_code(std::errc::io_error);
+    }
+    return {};
 }
 
 // Paths of the folder, all formed up front so that no step fails on a name half way.
@@ -97,6 +119,10 @@ std::error_code Installation::finishUserChange() {
         return badName();
     }
     std::error_code ec;
+    const store::FolderLock lock = lockFolder(folder_, ec);
+    if (!lock.held()) {
+        return ec;
+    }
     const auto content = store::readFile(paths->intent, ec);
     if (!content) {
         if (ec.value() != ENOENT) {
@@ -194,16 +220,20 @@ Installation::ChangeOutcome Installation::changePassword(const User& user, const
                                                          std::string_view newVerifier) {
     ChangeOutcome out;
     const auto paths = pathsIn(folder_);
-    const auto found = find(user.name());
-    if (!paths || !found || users_[*found].name != user.name() || rekeyed.name() != user.name()) {
+    if (!paths) {
         out.error = badName();
         return out;
     }
-    if (!listWritable_) {
-        out.error = std::make_error_code(std::errc::operation_not_permitted);
+    const store::FolderLock lock = lockFolder(folder_, out.error);
+    if (!lock.held()) {
         return out;
     }
-    if ((out.error = finishUserChange())) {
+    if ((out.error = prepareChange(*this))) {
+        return out;
+    }
+    const auto found = find(user.name());
+    if (!found || users_[*found].name != user.name() || rekeyed.name() != user.name()) {
+        out.error = badName();
         return out;
     }
     std::vector<UserRecord> list = users_;
@@ -233,20 +263,23 @@ Installation::ChangeOutcome Installation::changePassword(const User& user, const
 Installation::ChangeOutcome Installation::renameUser(const User& from, const User& to) {
     ChangeOutcome out;
     const auto paths = pathsIn(folder_);
-    const auto found = find(from.name());
     const auto oldIndex = folder_.fileByName(records::indexFileName(from.name()));
-    if (!paths || !found || users_[*found].name != from.name() || !oldIndex ||
-        !folder_.fileByName(records::recordFileName(to.name())) ||
+    if (!paths || !oldIndex || !folder_.fileByName(records::recordFileName(to.name())) ||
         !folder_.fileByName(records::indexFileName(to.name()))) {
         out.error = badName();
         return out;
     }
-    if (!listWritable_) {
-        out.error = std::make_error_code(std::errc::operation_not_permitted);
+    const store::FolderLock lock = lockFolder(folder_, out.error);
+    if (!lock.held()) {
         return out;
     }
-    if ((out.error = finishUserChange()) ||
+    if ((out.error = prepareChange(*this)) ||
         (out.error = records::finishInterruptedSave(folder_, from.name()))) {
+        return out;
+    }
+    const auto found = find(from.name());
+    if (!found || users_[*found].name != from.name() || nameTaken(to.name())) {
+        out.error = badName();
         return out;
     }
     std::vector<UserRecord> list = users_;
@@ -285,16 +318,20 @@ Installation::ChangeOutcome Installation::renameUser(const User& from, const Use
 Installation::ChangeOutcome Installation::removeUser(std::string_view name) {
     ChangeOutcome out;
     const auto paths = pathsIn(folder_);
-    const auto found = find(name);
-    if (!paths || !found) {
+    if (!paths) {
         out.error = badName();
         return out;
     }
-    if (!listWritable_) {
-        out.error = std::make_error_code(std::errc::operation_not_permitted);
+    const store::FolderLock lock = lockFolder(folder_, out.error);
+    if (!lock.held()) {
         return out;
     }
-    if ((out.error = finishUserChange())) {
+    if ((out.error = prepareChange(*this))) {
+        return out;
+    }
+    const auto found = find(name);
+    if (!found) {
+        out.error = badName();
         return out;
     }
     const std::string stored = users_[*found].name;
