@@ -171,14 +171,16 @@ TEST_F(MainWindowTest, MissingHelpBookBeepsAndTellsTheUser) {
 
 TEST_F(MainWindowTest, EditItemsFollowTheFocusedField) {
     start();
+    // Focus goes only to a shown, active window.
+    window().show();
+    QApplication::setActiveWindow(&window());
+    QApplication::processEvents();
     auto* pass = control<QLineEdit>("PassEditField");
     pass->setText("secret");
     pass->setFocus();
     pass->selectAll();
     window().commands().updateEditItems();
-    if (QApplication::focusWidget() != pass) {
-        GTEST_SKIP() << "no keyboard focus on this platform";
-    }
+    ASSERT_EQ(QApplication::focusWidget(), pass);
     EXPECT_FALSE(commandEnabled("EditCopy")); // never from a masked field
     EXPECT_FALSE(commandEnabled("EditCut"));
     EXPECT_TRUE(commandEnabled("EditClear"));

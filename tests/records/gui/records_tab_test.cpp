@@ -552,11 +552,10 @@ TEST_F(RecordsTabTest, RowsArePaintedInStripesWithTheSelectionInStrongBlue) {
     };
     const auto [selectedDark, selectedLight] = inks(1);
     const auto [otherDark, otherLight] = inks(2);
-    if (otherDark < otherLight) { // glyphs drawn (the platform has fonts)
-        EXPECT_GT(selectedLight, 3 * 235);
-        EXPECT_GT(selectedDark, 66 + 82 - 30);
-        EXPECT_LT(otherDark, 3 * 80);
-    }
+    ASSERT_LT(otherDark, otherLight) << "no glyphs drawn: the install step brings the fonts";
+    EXPECT_GT(selectedLight, 3 * 235);
+    EXPECT_GT(selectedDark, 66 + 82 - 30);
+    EXPECT_LT(otherDark, 3 * 80);
 }
 
 TEST_F(RecordsTabTest, ClickingTheAddressOpensOnlyWebAddressesAndOnlyWhileBrowsing) {
