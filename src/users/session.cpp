@@ -61,6 +61,22 @@ ChangeResult refused(ChangeStatus status, std::string_view message = {}) {
     return r;
 }
 
+// How a password becomes a key. These two are the only places where the user changes meet the
+// key derivation: the key of a user's records for their password (an invalid key when the
+// password is wrong), and a verifier of a new password with the key that goes with it.
+store::Key unlockUser(const Installation& installation, size_t user, std::string_view password) {
+    if (!installation.verifyPassword(user, password)) {
+        return {};
+    }
+    return User::deriveKey(password, installation.encryptCode());
+}
+
+std::string newSecret(std::string_view password, std::string_view installationCode,
+                      store::Key& key) {
+    key = User::deriveKey(password, installationCode);
+    return store::makePasswordVerifier(password);
+}
+
 // A failure to write; when the list already took the change it stands.
 ChangeResult failed(bool committed) {
     ChangeResult r = refused(ChangeStatus::Failed, kSaveProblem);
@@ -85,9 +101,9 @@ ChangeResult Session::NewPass(std::string_view newPassword) {
     std::unique_ptr<User> rekeyed;
     std::string verifier;
     try {
-        rekeyed = std::make_unique<User>(user_->name(), user_->folder(),
-                                         User::deriveKey(newPassword, installation_.encryptCode()));
-        verifier = store::makePasswordVerifier(newPassword);
+        store::Key key;
+        verifier = newSecret(newPassword, installation_.encryptCode(), key);
+        rekeyed = std::make_unique<User>(user_->name(), user_->folder(), std::move(key));
     } catch (const std::exception&) {
         return failed(false);
     }
@@ -108,7 +124,15 @@ ChangeResult Session::NewPass(std::string_view newPassword) {
 ChangeResult Session::renameUser(std::string_view name, std::string_view password,
                                  std::string_view newName) {
     const auto found = installation_.find(name);
-    if (!found || !installation_.verifyPassword(*found, password)) {
+    store::Key key;
+    try {
+        if (found) {
+            key = unlockUser(installation_, *found, password);
+        }
+    } catch (const std::exception&) {
+        return failed(false);
+    }
+    if (!key.valid()) {
         return refused(ChangeStatus::WrongPassword, kIncorrectPassword);
     }
     if (!isUsableName(newName)) {
@@ -120,16 +144,9 @@ ChangeResult Session::renameUser(std::string_view name, std::string_view passwor
         return refused(ChangeStatus::Taken, kTaken);
     }
     const std::string stored = installation_.users()[*found].name;
-    std::unique_ptr<User> from;
-    std::unique_ptr<User> to;
-    try {
-        from = std::make_unique<User>(stored, installation_.folder(),
-                                      User::deriveKey(password, installation_.encryptCode()));
-        to = from->withName(std::string(newName));
-    } catch (const std::exception&) {
-        return failed(false);
-    }
-    const auto out = installation_.renameUser(*from, *to);
+    const User from(stored, installation_.folder(), std::move(key));
+    const auto to = from.withName(std::string(newName));
+    const auto out = installation_.renameUser(from, *to);
     if (out.error) {
         return failed(out.committed);
     }
