@@ -118,6 +118,11 @@ std::error_code Installation::finishUserChange() {
     if (!paths) {
         return badName();
     }
+    if (!store::exists(paths->intent) && !store::exists(paths->recordTemp) &&
+        !store::exists(paths->indexTemp)) {
+        return {}; // the common case: nothing to settle, no need to wait for the lock
+    }
+    // Under the lock: another program may be in the middle of a change of its own.
     std::error_code ec;
     const store::FolderLock lock = lockFolder(folder_, ec);
     if (!lock.held()) {

@@ -212,6 +212,26 @@ TEST_F(UserChanges, RemovalOfOthersSelfAndTheLast) {
     (void)code;
 }
 
+TEST_F(UserChanges, AChangeKeepsAUserAnotherProgramAddedMeanwhile) {
+    Session window{store::Folder(dir.path())};
+    ASSERT_TRUE(window.installation().LoadQuorvel().ok);
+    ASSERT_TRUE(window.login("anna", "pw-anna"));
+    {
+        Session tool{store::Folder(dir.path())};
+        ASSERT_TRUE(tool.installation().LoadQuorvel().ok);
+        ASSERT_EQ(tool.installation().createAccount("dora", "pw-dora", "pw-dora").status,
+                  users::CreateStatus::Created);
+    }
+    ASSERT_EQ(window.RemoveUser("carl", "pw-carl").status, ChangeStatus::Done);
+    Session later{store::Folder(dir.path())};
+    ASSERT_TRUE(later.installation().LoadQuorvel().ok);
+    std::vector<std::string> names;
+    for (const auto& u : later.installation().users()) {
+        names.push_back(u.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"bob", "anna", "dora"}));
+}
+
 // A kill (or a failed write) at each step of a change leaves every user able to sign in, with
 // the old or the new password and name, and see all their records; the next load leaves no
 // remnant of the change.
