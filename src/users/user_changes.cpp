@@ -16,10 +16,12 @@ namespace quorvel::users {
 namespace {
 
 // The intent file and the temporary names of the new files. One change at a time: a change
-// settles any earlier one before it begins.
+// settles any earlier one before it begins. The new files are named like data files, not like
+// the temporaries of an atomic replace: once the list holds the change they are the only copy
+// of the user's records, and a cleaner of stale temporaries must never take them.
 constexpr std::string_view kIntentFile = "._userchange";
-const std::string kRecordTemp = std::string(store::kTempPrefix) + "change-record";
-const std::string kIndexTemp = std::string(store::kTempPrefix) + "change-index";
+constexpr std::string_view kRecordTemp = "._userchange-record";
+constexpr std::string_view kIndexTemp = "._userchange-index";
 
 // Kinds of change, the first line of the intent.
 constexpr std::string_view kPasswordChange = "password";
