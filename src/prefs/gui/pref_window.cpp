@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -44,6 +45,12 @@ PrefWindow::PrefWindow(PageContext& context, QTimer* logoutTimer, QWidget* paren
     setWindowTitle(QString());
     setWindowModality(Qt::WindowModal);
     setFixedSize(kWindowSize);
+    // The main window's end is the program's end: this window never keeps the program alive
+    // and goes with the main window, its edits unstored.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+    }
     buildForm(form_, this, QPoint(0, 0), kPrefs);
 
     slider_ = new QSlider(Qt::Horizontal, this);
@@ -149,6 +156,14 @@ void PrefWindow::PushButton1_Action() {
         backupTool = QStringLiteral("closed");
     }
     context_.commands.apply(SessionEvent::PrefsDone);
+}
+
+bool PrefWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Close) {
+        hide();
+        pref_ = false;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PrefWindow::reject() {

@@ -57,6 +57,7 @@ signals:
     void updateCheckRequested();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -103,6 +103,9 @@ TEST_F(PrefWindowTest, EndingWithTheWindowOpenKeepsTheStoredPreferences) {
     start();
     openPreferences();
     slider()->setValue(40); // edited, never stored
+    window().close();
+    EXPECT_FALSE(prefWindow().isVisible()); // it goes with the main window
+    EXPECT_EQ(readPrefs(), "20\n/backups\nno\n");
     restart();
     EXPECT_EQ(readPrefs(), "20\n/backups\nno\n");
     EXPECT_EQ(field("TimeEditField"), "20 min");
