@@ -1,12 +1,17 @@
 #include "platform/qt/qt_platform.hpp"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel::platform {
 
@@ -117,6 +122,19 @@ bool QtPrinter::begin() {
     }
     if (failed_ || finished_) {
         return false;
+    }
+    // A PDF holds the user's values: it is made owner-only before anything is written to it.
+    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
+        const QByteArray path = QFile::encodeName(printer_->outputFileName());
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            failed_ = true;
+            return false;
+        }
+        ::close(fd);
     }
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {

@@ -75,6 +75,7 @@ TEST(QtPrinterTest, PrintsToPdfAndClearedBlocksLeaveNothing) {
         ASSERT_TRUE(text->drawNextBlock(0, 0, printer.height()));
         // Released here: the last block drawn is printed.
     }
+    EXPECT_EQ(test::permissionsOf(pdf), 0600u);
     const std::string out = pdfText(pdf);
     ASSERT_FALSE(out.empty()) << "pdftotext found no text";
     EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), 2) << "two pages";
