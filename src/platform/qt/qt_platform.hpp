@@ -16,7 +16,6 @@ class QWidget;
 class QNetworkAccessManager;
 class QPainter;
 class QPrinter;
-class QTextDocument;
 
 namespace quorvel::platform {
 

@@ -1,88 +1,105 @@
 #include "platform/qt/qt_platform.hpp"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTextLayout>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
+
 namespace quorvel::platform {
 
-// Lays the text out at the block width and hands the printer the next lines that fit a block.
-// Only whole lines are drawn: a line cut at a block's edge would also leave its text in a PDF.
+// Lays the text out paragraph by paragraph as the blocks need it (a long text costs no pause
+// before the first page), at the block width in the printer's units, and hands the printer the
+// next whole lines that fit a block: a line cut at a block's edge would also leave its text in
+// a PDF.
 class QtTextPrinter : public TextPrinter {
 public:
     QtTextPrinter(QtPrinter& printer, std::string_view text, int width)
-        : printer_(printer), text_(std::make_shared<Laid>()), width_(width) {
-        QTextDocument& document = text_->document;
-        // Laid out in the printer's units, so that point sizes come out right on paper.
-        document.documentLayout()->setPaintDevice(&printer.printer());
-        document.setDocumentMargin(0);
-        document.setDefaultFont(QGuiApplication::font());
+        : printer_(printer), font_(QGuiApplication::font()), width_(width) {
         QString plain = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
         plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        document.setPlainText(plain);
-        document.setTextWidth(width);
-        (void)document.size(); // lays the whole text out
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-            const QTextLayout* layout = block.layout();
-            for (int i = 0; i < layout->lineCount(); ++i) {
-                const QTextLine line = layout->lineAt(i);
-                const qreal top = layout->position().y() + line.y();
-                text_->lines.push_back({block, i, top, top + line.height()});
-            }
+        paragraphs_ = plain.split(QLatin1Char('\n'));
+        // A final line end ends the last line; it does not open another one.
+        if (paragraphs_.size() > 1 && paragraphs_.back().isEmpty()) {
+            paragraphs_.removeLast();
         }
     }
 
     bool drawNextBlock(int x, int y, int height) override {
-        const auto& lines = text_->lines;
-        if (next_ >= lines.size()) {
+        if (!fill()) {
             return false;
         }
-        const size_t first = next_;
-        const qreal top = lines[first].top;
+        std::vector<Line> block;
+        qreal used = 0;
         // At least one line, so that a line taller than the block cannot stop the text.
-        do {
-            ++next_;
-        } while (next_ < lines.size() && lines[next_].bottom - top <= height);
-        const size_t end = next_;
+        while (fill() && (block.empty() || used + ready_.front().height <= height)) {
+            used += ready_.front().height;
+            block.push_back(std::move(ready_.front()));
+            ready_.pop_front();
+        }
         printer_.started_ = true;
         printer_.pending_.push_back(
-            {x, y, width_, height, [text = text_, first, end, x, y, top](QPainter& painter) {
-                 for (size_t i = first; i < end; ++i) {
-                     const Line& l = text->lines[i];
-                     const QTextLayout* layout = l.block.layout();
-                     layout->lineAt(l.index).draw(
-                         &painter,
-                         QPointF(x + layout->position().x(), y - top + layout->position().y()));
+            {x, y, width_, height, [block = std::move(block), x, y](QPainter& painter) {
+                 qreal top = y;
+                 for (const Line& l : block) {
+                     if (l.layout) {
+                         const QTextLine line = l.layout->lineAt(l.index);
+                         line.draw(&painter, QPointF(x, top - line.y()));
+                     }
+                     top += l.height;
                  }
              }});
-        return next_ < lines.size();
+        return fill();
     }
 
 private:
     struct Line {
-        QTextBlock block;
-        int index; // in the block's layout
-        qreal top, bottom;
-    };
-    struct Laid {
-        QTextDocument document;
-        std::vector<Line> lines;
+        std::shared_ptr<QTextLayout> layout;
+        int index;
+        qreal height;
     };
 
+    // Lays out the next paragraph when no line is ready; false at the end of the text.
+    bool fill() {
+        while (ready_.empty() && next_ < paragraphs_.size()) {
+            auto layout =
+                std::make_shared<QTextLayout>(paragraphs_[next_++], font_, &printer_.printer());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            qreal y = 0;
+            for (QTextLine line = layout->createLine(); line.isValid();
+                 line = layout->createLine()) {
+                line.setLineWidth(width_);
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+            }
+            layout->endLayout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                ready_.push_back({layout, i, layout->lineAt(i).height()});
+            }
+            if (layout->lineCount() == 0) { // an empty line still takes its height
+                ready_.push_back({nullptr, 0, QFontMetricsF(font_, &printer_.printer()).height()});
+            }
+        }
+        return !ready_.empty();
+    }
+
     QtPrinter& printer_;
-    std::shared_ptr<Laid> text_;
+    QFont font_;
     int width_;
-    size_t next_ = 0;
+    QStringList paragraphs_;
+    qsizetype next_ = 0;
+    std::deque<Line> ready_;
 };
 
 QtPrinter::QtPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
