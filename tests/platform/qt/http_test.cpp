@@ -3,6 +3,8 @@
 #include "support/http_server.hpp"
 #include "support/temp_dir.hpp"
 
+#include <QSslSocket>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -165,7 +167,9 @@ TEST_F(QtHttpTest, CancelledOrDestroyedTransfersRaiseNothingMore) {
     EXPECT_TRUE(second.progress.empty());
 }
 
-TEST(HttpUrl, SchemeIsAddedOnlyWhenMissing) {
+TEST(HttpUrl, SchemeIsAddedOnlyWhenMissingAndTlsIsAvailable) {
+    // HTTPS needs a TLS backend of Qt Network at run time.
+    EXPECT_TRUE(QSslSocket::supportsSsl());
     EXPECT_EQ(platform::withScheme("www.example.com/Quorvel/x.dmg"),
               "http://www.example.com/Quorvel/x.dmg");
     EXPECT_EQ(platform::withScheme("https://example.com/a"), "https://example.com/a");

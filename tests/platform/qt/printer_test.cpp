@@ -104,6 +104,9 @@ TEST(QtPrinterTest, PageRangeAndANeverStartedJob) {
         printer.printer().setFromTo(2, 3);
         EXPECT_EQ(printer.firstPage(), 2);
         EXPECT_EQ(printer.lastPage(), 3);
+        // A PDF holds one copy per job: further copies are the program's to draw.
+        printer.printer().setCopyCount(2);
+        EXPECT_EQ(printer.copies(), 2);
         // Cancelled before anything was drawn: no job, no file.
     }
     EXPECT_FALSE(std::filesystem::exists(pdf));
