@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace quorvel::about::gui {
 
@@ -133,6 +134,9 @@ AquaAboutBox::AquaAboutBox(const AboutTexts& texts, StaticURL::Opener opener, QW
 
     connect(form_.get<QPushButton>(QStringLiteral("PushButton1")), &QPushButton::clicked, this,
             &QWidget::hide);
+    // "Close" of the File menu closes the about window while it is in front.
+    auto* close = new QShortcut(QKeySequence::Close, this);
+    connect(close, &QShortcut::activated, this, &QWidget::hide);
 }
 
 void AquaAboutBox::hideControl(QWidget* control) {
