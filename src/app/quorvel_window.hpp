@@ -29,6 +29,15 @@ namespace quorvel::users::gui {
 class LoginPanel;
 class Logout;
 } // namespace quorvel::users::gui
+namespace quorvel::print::gui {
+class Printing;
+}
+namespace quorvel::update::gui {
+class Updates;
+}
+namespace quorvel::about::gui {
+class About;
+}
 
 namespace quorvel::app {
 
@@ -66,6 +75,10 @@ public:
     prefs::gui::PrefWindow& prefWindow() const { return *prefWindow_; }
     users::Session& session() { return session_; }
     users::gui::LoginPanel& loginHandler() const { return *loginHandler_; }
+    // "Print" and "Page Setup"; the update check; the about box.
+    print::gui::Printing& printing() const { return *printing_; }
+    update::gui::Updates& updates() const { return *updates_; }
+    about::gui::About& about() const { return *about_; }
 
     // Back to the signed-out state by one of the sign-out paths (see Shell).
     void signOut(SessionEvent path) override;
@@ -121,6 +134,9 @@ private:
     users::gui::LoginPanel* loginHandler_ = nullptr;
     std::vector<std::unique_ptr<Page>> pages_; // the login panel first, then the work pages
     std::unique_ptr<users::gui::Logout> logout_;
+    print::gui::Printing* printing_ = nullptr;
+    update::gui::Updates* updates_ = nullptr;
+    about::gui::About* about_ = nullptr;
 
     std::string currentUser_;
     std::filesystem::path prefFile_;

@@ -328,4 +328,23 @@ users::Session* Context::signIn(bool loadRecords) {
     return session;
 }
 
+bool Context::beginChange(store::FolderLock& lock) {
+    std::error_code ec;
+    lock = store::FolderLock::acquire(places_.current, ec);
+    if (!lock.held()) {
+        failure(ec == std::errc::operation_would_block
+                    ? "the data folder is busy: another program is changing it; try again"
+                    : "cannot lock the data folder: " + ec.message());
+        return false;
+    }
+    if (session_ && session_->signedIn()) {
+        Outcome reloaded = session_->records().reloadIfChanged(session_->user());
+        if (!reloaded.ok) {
+            failure(reloaded);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace quorvel::cli
