@@ -46,9 +46,11 @@ class RecordsExtrasTest : public GuiTest {
 protected:
     void signIn() {
         start();
-        ASSERT_EQ(window().session().installation().createAccount("ann", "pw", "pw").status,
-                  users::CreateStatus::Created);
-        window().loadUsers();
+        if (!window().session().installation().find("ann")) {
+            ASSERT_EQ(window().session().installation().createAccount("ann", "pw", "pw").status,
+                      users::CreateStatus::Created);
+            window().loadUsers();
+        }
         choose("UserPopupMenu", 2);
         type("PassEditField", "pw");
         click("LogPushButton");
@@ -131,6 +133,16 @@ TEST_F(RecordsExtrasTest, CopiedPasswordIsSecretAndClearsItself) {
     window().signOut(app::SessionEvent::LogoutBox);
     EXPECT_EQ(clipboardText(), "");
     EXPECT_FALSE(shortcut->isEnabled());
+
+    // Quitting clears it too. (The menus belong to their fields.)
+    userMenu.reset();
+    passwordMenu.reset();
+    signIn();
+    extras().copyValue(1);
+    EXPECT_EQ(clipboardText(), "s3cret");
+    window_->close();
+    window_.reset();
+    EXPECT_EQ(clipboardText(), "");
 }
 
 TEST_F(RecordsExtrasTest, GeneratorFillsThePasswordWhileAdding) {
