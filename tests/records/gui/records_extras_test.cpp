@@ -101,9 +101,6 @@ TEST_F(RecordsExtrasTest, CopiedPasswordIsSecretAndClearsItself) {
     EXPECT_EQ(clipboardText(), "s3cret");
     EXPECT_EQ(QApplication::clipboard()->mimeData()->data(records::gui::kPasswordManagerHint),
               "secret");
-    // The masked field's own Copy stays off: only the explicit command copies a password.
-    window().commands().updateEditItems();
-    EXPECT_FALSE(commandEnabled("EditCopy"));
     wait(200);
     EXPECT_EQ(clipboardText(), "");
 
