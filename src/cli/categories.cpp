@@ -62,6 +62,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << "\n]\n";
         return kExitOk;
     }
+    for (auto& r : rows) {
+        r.name = printable(r.name);
+        for (auto& l : r.labels) {
+            l = printable(l);
+        }
+    }
     size_t width = 0;
     for (const auto& r : rows) {
         width = std::max(width, displayWidth(r.name) + (r.custom ? 9 : 0));

@@ -83,6 +83,11 @@ const std::vector<Option>& globalOptions();
 void setLeadingArguments(std::vector<std::string> args);
 const std::vector<std::string>& leadingArguments();
 
+// A stored text as it may reach a terminal: control characters (which could move the cursor or
+// send escape sequences, say from an imported file) become "?"; with keepLineBreaks a "\n"
+// stays.
+std::string printable(std::string_view text, bool keepLineBreaks = false);
+
 // Writes text as a JSON string (quotes included), escaping what JSON requires.
 std::string jsonString(std::string_view text);
 

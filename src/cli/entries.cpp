@@ -29,11 +29,12 @@ void printEntryList(std::ostream& out, std::span<const records::Entry> entries,
     }
     size_t width = 0;
     for (size_t k : rows) {
-        width = std::max(width, displayWidth(entries[k].title));
+        width = std::max(width, displayWidth(printable(entries[k].title)));
     }
     for (size_t k : rows) {
-        const records::Entry& e = entries[k];
-        out << e.title << std::string(width - displayWidth(e.title) + 2, ' ') << e.category << "\n";
+        const std::string title = printable(entries[k].title);
+        out << title << std::string(width - displayWidth(title) + 2, ' ')
+            << printable(entries[k].category) << "\n";
     }
 }
 

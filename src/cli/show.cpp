@@ -55,12 +55,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << "]}\n";
         return kExitOk;
     }
-    std::vector<std::pair<std::string, std::string>> rows{{"Entry Title:", e.title},
-                                                          {"Category:", e.category}};
+    std::vector<std::pair<std::string, std::string>> rows{{"Entry Title:", printable(e.title)},
+                                                          {"Category:", printable(e.category)}};
     for (size_t n = 0; n < 4; ++n) {
-        rows.emplace_back(labelOf(e, n), n == 1 && !reveal && !e.values[n].empty()
-                                             ? std::string(kMask)
-                                             : e.values[n]);
+        rows.emplace_back(printable(labelOf(e, n)), n == 1 && !reveal && !e.values[n].empty()
+                                                        ? std::string(kMask)
+                                                        : printable(e.values[n], true));
     }
     size_t width = 0;
     for (const auto& [label, value] : rows) {

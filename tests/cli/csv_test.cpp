@@ -123,6 +123,22 @@ TEST_F(CliCsv, KeePassXcFileWithRefusedRowsAndNewGroups) {
     EXPECT_THAT(asBob({"show", "existing"}).out, HasSubstr("Username:        dup\n"));
 }
 
+TEST_F(CliCsv, ControlCharactersOfAFileNeverReachTheTerminal) {
+    const std::string path =
+        file("escape.csv", "Title,Username,Notes\n"
+                           "\"Evil\x1b]0;owned\x07\",\"a\x1b[2Jb\",\"x\r\ny\xc2\x9bz\"\n");
+    ASSERT_EQ(as({"import", "--csv", path}).code, 0);
+    CliResult again = as({"import", "--csv", path});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_THAT(again.err, HasSubstr("title \"Evil?]0;owned?\""));
+    EXPECT_EQ(as({"ls"}).out, "Evil?]0;owned?  WebSites\n");
+    CliResult shown = as({"show", "Evil\x1b]0;owned\x07"});
+    EXPECT_THAT(shown.out, HasSubstr("Username:        a?[2Jb\n"));
+    EXPECT_THAT(shown.out, HasSubstr("Notes:           x\n                 y?z\n"));
+    // Scripts get the stored values exactly.
+    EXPECT_THAT(as({"ls", "--json"}).out, HasSubstr("\"Evil\\u001b]0;owned\\u0007\""));
+}
+
 TEST_F(CliCsv, FilesThatCannotBeImported) {
     struct Case {
         std::string content;

@@ -30,7 +30,9 @@ TEST(Csv, ReadsWhatOtherProgramsWrite) {
     };
     const Case cases[] = {
         {"a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
-        {"\xEF\xBB\xBF" "a,b\r\n", {{"a", "b"}}},
+        {"\xEF\xBB\xBF"
+         "a,b\r\n",
+         {{"a", "b"}}},
         {"a,,\n", {{"a", "", ""}}},
         {"a\n\n\r\nb\n", {{"a"}, {"b"}}},
         {"\"x\ny\",z\rq", {{"x\ny", "z"}, {"q"}}},

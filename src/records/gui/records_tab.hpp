@@ -27,6 +27,8 @@ class QWidget;
 
 namespace quorvel::records::gui {
 
+class RecordsExtras;
+
 class RecordsTab : public app::Page {
     Q_OBJECT
 public:
@@ -55,6 +57,9 @@ public:
     std::string shownCategory() const;
     // Selects the list's first row (when there is one) and shows its entry.
     void showFirstRow() { selectFirstRow(); }
+
+    // Clipboard, generator, search and CSV commands of the page (records_extras.hpp).
+    RecordsExtras& extras() const { return *extras_; }
 
     // Back to browsing: fields emptied, buttons reset, the list's first row selected.
     void ClrPass();
@@ -108,6 +113,7 @@ private:
     void resetToBrowsing();
     void showLabels(const Labels& labels);
 
+    RecordsExtras* extras_ = nullptr;
     Mode mode_ = Browsing;
     // The user chose a row of the category menu since the edit started (or since another entry
     // was shown during it): the edit stores that category, else the entry keeps its own.
