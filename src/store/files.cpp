@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -355,6 +356,129 @@ std::error_code deleteDirectoryContents(const fs::path& folder, bool deleteSelf)
         first = ec;
     }
     return first;
+}
+
+} // namespace quorvel::store
+
+namespace quorvel::store {
+
+StagedFile::~StagedFile() {
+    discard();
+}
+
+void StagedFile::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+std::error_code StagedFile::open(const fs::path& target) {
+    discard();
+    target_ = target;
+    if (injectFault("open", target)) {
+        return injectedError();
+    }
+    const fs::path folder = target.parent_path();
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        fs::path temp = folder / (std::string(kTempPrefix) + randomSuffix());
+        fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            temp_ = std::move(temp);
+        } else if (errno != EEXIST) {
+            return lastError();
+        }
+    }
+    return fd_ < 0 ? lastError() : std::error_code{};
+}
+
+std::error_code StagedFile::write(std::string_view data) {
+    if (fd_ < 0) {
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    }
+    return writeAll(fd_, data, target_);
+}
+
+std::error_code StagedFile::finishWriting() {
+    if (fd_ < 0) {
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    }
+    std::error_code ec = syncFd(fd_, target_);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && !ec) {
+        ec = lastError();
+    }
+    if (!ec && injectFault("rename", target_)) {
+        ec = injectedError();
+    }
+    if (ec) {
+        discard();
+    }
+    return ec;
+}
+
+std::error_code StagedFile::commitReplacing() {
+    if (auto ec = finishWriting()) {
+        return ec;
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        auto ec = lastError();
+        discard();
+        return ec;
+    }
+    temp_.clear();
+    return syncFolder(target_.parent_path());
+}
+
+std::error_code StagedFile::commitNew(fs::path* placed) {
+    if (auto ec = finishWriting()) {
+        return ec;
+    }
+    for (int n = 1; n < 100000; ++n) {
+        const fs::path name = freeVariant(target_, n);
+        // Renaming without replacing (or, where the file system cannot, a hard link) fails
+        // with EEXIST when the name is taken, so nothing is ever replaced, also when another
+        // program takes the name in between.
+        int done = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+        if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            done = ::link(temp_.c_str(), name.c_str());
+            if (done == 0) {
+                ::unlink(temp_.c_str());
+            }
+        }
+        if (done == 0) {
+            temp_.clear();
+            if (placed != nullptr) {
+                *placed = name;
+            }
+            return syncFolder(target_.parent_path());
+        }
+        if (errno != EEXIST) {
+            auto ec = lastError();
+            discard();
+            return ec;
+        }
+    }
+    discard();
+    return std::make_error_code(std::errc::file_exists);
+}
+
+fs::path freeVariant(const fs::path& target, int n) {
+    if (n <= 1) {
+        return target;
+    }
+    const std::string name = target.filename().string();
+    const size_t dot = name.rfind('.');
+    const std::string number = " " + std::to_string(n);
+    std::string variant = dot == std::string::npos || dot == 0
+                              ? name + number
+                              : name.substr(0, dot) + number + name.substr(dot);
+    return target.parent_path() / variant;
 }
 
 } // namespace quorvel::store

@@ -1,0 +1,396 @@
+#include "crypt/documents.hpp"
+
+#include "rtf/rtf_encoding.hpp"
+#include "rtf/rtf_parser.hpp"
+#include "store/files.hpp"
+#include "store/places.hpp"
+#include "store/trash.hpp"
+#include "text/text.hpp"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel::crypt {
+
+namespace crypt_text {
+
+std::string cantRead(std::string_view name) {
+    return "Can't read file \"" + std::string(name) + "\"...";
+}
+std::string cantDecrypt(std::string_view name) {
+    return "Can't decrypt file \"" + std::string(name) +
+           "\": it is damaged or was encrypted with another key.";
+}
+std::string cantSave(std::string_view name) {
+    return "Can't save file \"" + std::string(name) + "\"...";
+}
+std::string cantTrash(std::string_view name) {
+    return "Can't move file \"" + std::string(name) +
+           "\" to the Trash; it was encrypted and left where it was.";
+}
+
+} // namespace crypt_text
+
+namespace {
+
+constexpr std::size_t kReadPiece = 1u << 20;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+class Source {
+public:
+    ~Source() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    // Missing, Unreadable or Done.
+    FileStatus open(const fs::path& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            return errno == ENOENT || errno == ENOTDIR ? FileStatus::Missing
+                                                       : FileStatus::Unreadable;
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+            return FileStatus::Unreadable;
+        }
+        return FileStatus::Done;
+    }
+    // Up to n bytes into buf; 0 at the end; -1 on an error.
+    ssize_t read(char* buf, std::size_t n) {
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::read(fd_, buf + got, n - got);
+            if (r < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return -1;
+            }
+            if (r == 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(r);
+        }
+        return static_cast<ssize_t>(got);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool cancelled(const RunControl& control) {
+    return control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed);
+}
+
+std::string nameOf(const fs::path& path) {
+    return path.filename().string();
+}
+
+FileResult result(FileStatus status, std::string message = {}) {
+    return FileResult{status, {}, std::move(message)};
+}
+
+FileResult opened(FileStatus status, const fs::path& source) {
+    return status == FileStatus::Missing ? result(status, std::string(crypt_text::kCantFindFile))
+                                         : result(status, crypt_text::cantRead(nameOf(source)));
+}
+
+// Where the output goes, and its staged file; nullopt-like failure as Unwritable.
+FileResult stage(store::StagedFile& out, const fs::path& folder, std::string_view name) {
+    const std::optional<fs::path> target = store::Folder(folder).fileByName(name);
+    if (!target || store::makeFolders(folder) || out.open(*target)) {
+        return result(FileStatus::Unwritable, crypt_text::cantSave(name));
+    }
+    return result(FileStatus::Done);
+}
+
+// The document for the reader: a byte-order mark is no part of it.
+std::string_view withoutBom(std::string_view content) {
+    return content.starts_with(kBom) ? content.substr(kBom.size()) : content;
+}
+
+std::string readerText(std::string_view document, const RunControl& control) {
+    rtf::RtfEnvironment env;
+    rtf::SetDateTexts(env, std::time(nullptr));
+    env.cancel = control.cancel;
+    if (control.progress) {
+        env.progress = [&control, size = document.size()](int percent) {
+            control.progress(size * static_cast<std::uint64_t>(percent) / 100);
+        };
+    }
+    return rtf::RtfToText(withoutBom(document), std::move(env));
+}
+
+} // namespace
+
+bool isRichText(std::string_view head) {
+    if (head.starts_with(kBom)) {
+        head.remove_prefix(kBom.size());
+    }
+    while (!head.empty() &&
+           (head[0] == ' ' || head[0] == '\t' || head[0] == '\r' || head[0] == '\n')) {
+        head.remove_prefix(1);
+    }
+    return head.starts_with("{\\rtf");
+}
+
+std::string noteTextOf(std::string_view content) {
+    if (isRichText(content)) {
+        rtf::RtfEnvironment env;
+        rtf::SetDateTexts(env, std::time(nullptr));
+        return rtf::RtfToText(withoutBom(content), std::move(env));
+    }
+    content = withoutBom(content);
+    if (text::isValidUtf8(content)) {
+        return std::string(content);
+    }
+    std::string out;
+    out.reserve(content.size() + content.size() / 8);
+    const rtf::CodePage* cp = rtf::CodePage::forEncoding(rtf::encoding::kWindowsLatin1);
+    for (const char c : content) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 || cp == nullptr) {
+            out.push_back(c);
+        } else {
+            cp->append(byte, out);
+        }
+    }
+    return out;
+}
+
+FileResult encipherDocument(const DocumentKey& key, const fs::path& source,
+                            std::string_view outputName, const fs::path& outputFolder,
+                            const fs::path* trash, const RunControl& control) {
+    if (source.empty()) {
+        return result(FileStatus::Skipped);
+    }
+    Source in;
+    if (const FileStatus s = in.open(source); s != FileStatus::Done) {
+        return opened(s, source);
+    }
+    std::string piece(kReadPiece, '\0');
+    ssize_t n = in.read(piece.data(), piece.size());
+    if (n < 0) {
+        return opened(FileStatus::Unreadable, source);
+    }
+    piece.resize(static_cast<std::size_t>(n));
+
+    store::StagedFile out;
+    if (FileResult r = stage(out, outputFolder, outputName); r.status != FileStatus::Done) {
+        return r;
+    }
+    bool writeFailed = false;
+    Encipherer cipher(key, [&](std::string_view text) {
+        writeFailed = writeFailed || static_cast<bool>(out.write(text));
+        return !writeFailed;
+    });
+
+    if (isRichText(piece)) {
+        // The reader needs the whole document.
+        std::error_code ec;
+        std::optional<std::string> document = store::readFile(source, ec);
+        if (!document) {
+            return opened(ec.value() == ENOENT ? FileStatus::Missing : FileStatus::Unreadable,
+                          source);
+        }
+        std::string text = readerText(*document, control);
+        if (cancelled(control)) {
+            return result(FileStatus::Cancelled);
+        }
+        cipher.update(text);
+        store::wipe(text);
+        if (control.progress) {
+            control.progress(document->size());
+        }
+    } else {
+        std::uint64_t done = 0;
+        while (!piece.empty()) {
+            if (cancelled(control)) {
+                store::wipe(piece);
+                return result(FileStatus::Cancelled);
+            }
+            if (!cipher.update(piece)) {
+                break;
+            }
+            done += piece.size();
+            if (control.progress) {
+                control.progress(done);
+            }
+            piece.resize(kReadPiece);
+            n = in.read(piece.data(), piece.size());
+            if (n < 0) {
+                store::wipe(piece);
+                return opened(FileStatus::Unreadable, source);
+            }
+            piece.resize(static_cast<std::size_t>(n));
+        }
+        store::wipe(piece);
+    }
+    fs::path placed;
+    if (!cipher.finish() || writeFailed || out.commitNew(&placed)) {
+        return result(FileStatus::Unwritable, crypt_text::cantSave(outputName));
+    }
+    if (trash != nullptr && !store::moveToTrash(*trash, source)) {
+        return FileResult{FileStatus::NotTrashed, placed, crypt_text::cantTrash(nameOf(source))};
+    }
+    return FileResult{FileStatus::Done, placed, {}};
+}
+
+FileResult decipherDocument(const DocumentKey& key, const fs::path& source,
+                            std::string_view outputName, const fs::path& outputFolder,
+                            const RunControl& control) {
+    if (source.empty()) {
+        return result(FileStatus::Skipped);
+    }
+    Source in;
+    if (const FileStatus s = in.open(source); s != FileStatus::Done) {
+        return opened(s, source);
+    }
+    store::StagedFile out;
+    if (FileResult r = stage(out, outputFolder, outputName); r.status != FileStatus::Done) {
+        return r;
+    }
+    Decipherer cipher(key, [&](std::string_view plain) { return !out.write(plain); });
+    std::string piece(kReadPiece, '\0');
+    std::uint64_t done = 0;
+    for (;;) {
+        if (cancelled(control)) {
+            return result(FileStatus::Cancelled);
+        }
+        piece.resize(kReadPiece);
+        const ssize_t n = in.read(piece.data(), piece.size());
+        if (n < 0) {
+            return opened(FileStatus::Unreadable, source);
+        }
+        if (n == 0) {
+            break;
+        }
+        piece.resize(static_cast<std::size_t>(n));
+        if (!cipher.update(piece)) {
+            break;
+        }
+        done += static_cast<std::uint64_t>(n);
+        if (control.progress) {
+            control.progress(done);
+        }
+    }
+    if (!cipher.finish()) {
+        if (cipher.error() == Decipherer::Error::Sink) {
+            return result(FileStatus::Unwritable, crypt_text::cantSave(outputName));
+        }
+        return result(FileStatus::Damaged, crypt_text::cantDecrypt(nameOf(source)));
+    }
+    fs::path placed;
+    if (out.commitNew(&placed)) {
+        return result(FileStatus::Unwritable, crypt_text::cantSave(outputName));
+    }
+    return FileResult{FileStatus::Done, placed, {}};
+}
+
+BatchTarget encipherTarget(const store::Places& places) {
+    return BatchTarget{places.desktop / std::string(kEncryptedFolder), places.trash};
+}
+
+BatchTarget decipherTarget(const store::Places& places) {
+    return BatchTarget{places.desktop, std::nullopt};
+}
+
+BatchResult runBatch(Direction direction, const DocumentKey& key,
+                     const std::vector<BatchItem>& items, const BatchTarget& target,
+                     const std::atomic<bool>* cancel,
+                     const std::function<void(const BatchProgress&)>& progress,
+                     const std::function<void(std::size_t, const FileResult&)>& fileDone) {
+    BatchResult batch;
+    BatchProgress state;
+    state.files = items.size();
+    for (const BatchItem& item : items) {
+        if (auto size = store::fileSize(item.path)) {
+            state.bytesTotal += *size;
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (cancel != nullptr && cancel->load()) {
+            batch.cancelled = true;
+            break;
+        }
+        state.file = i;
+        const std::uint64_t before = state.bytesDone;
+        RunControl control;
+        control.cancel = cancel;
+        if (progress) {
+            progress(state);
+            control.progress = [&](std::uint64_t bytes) {
+                state.bytesDone = before + bytes;
+                progress(state);
+            };
+        }
+        const BatchItem& item = items[i];
+        const fs::path* trash = target.trash ? &*target.trash : nullptr;
+        FileResult r =
+            direction == Direction::Encipher
+                ? encipherDocument(key, item.path, item.name, target.outputFolder, trash, control)
+                : decipherDocument(key, item.path, item.name, target.outputFolder, control);
+        if (r.status == FileStatus::Cancelled) {
+            batch.cancelled = true;
+            break;
+        }
+        if (auto size = store::fileSize(item.path); size && r.status != FileStatus::Done) {
+            state.bytesDone = before + *size;
+        }
+        if (!r.message.empty()) {
+            batch.outcome.add(r.message);
+        }
+        if (r.status != FileStatus::Done && r.status != FileStatus::Skipped) {
+            batch.outcome.ok = false;
+        }
+        if (fileDone) {
+            fileDone(i, r);
+        }
+        batch.files.push_back(std::move(r));
+    }
+    const bool encipher = direction == Direction::Encipher;
+    if (batch.cancelled) {
+        batch.outcome.ok = false;
+        batch.outcome.add(encipher ? crypt_text::kEncryptionStopped
+                                   : crypt_text::kDecryptionStopped);
+    } else {
+        batch.outcome.add(encipher ? crypt_text::kEncryptionComplete
+                                   : crypt_text::kDecryptionComplete);
+    }
+    return batch;
+}
+
+std::optional<std::string> openPlain(const fs::path& file) {
+    std::error_code ec;
+    std::optional<std::string> content = store::readFile(file, ec);
+    if (!content) {
+        return std::nullopt;
+    }
+    return noteTextOf(*content);
+}
+
+OpenedNote openEnciphered(const DocumentKey& key, const fs::path& file) {
+    std::error_code ec;
+    std::optional<std::string> content = store::readFile(file, ec);
+    if (!content) {
+        return OpenedNote{Outcome::failure(), std::nullopt};
+    }
+    std::optional<std::string> text = decipherText(key, *content);
+    if (!text) {
+        return OpenedNote{Outcome::failure(crypt_text::cantDecrypt(nameOf(file))), std::nullopt};
+    }
+    return OpenedNote{Outcome{}, std::move(text)};
+}
+
+Outcome saveEnciphered(const DocumentKey& key, std::string_view note, const fs::path& file) {
+    if (store::replaceAtomically(file, encipherText(key, note))) {
+        return Outcome::failure(crypt_text::cantSave(nameOf(file)));
+    }
+    return Outcome{};
+}
+
+} // namespace quorvel::crypt
