@@ -184,13 +184,18 @@ bool Decipherer::update(std::string_view text) {
     if (error_ != Error::None || ended_) {
         return false;
     }
-    text_.append(text);
+    // Text held from before is joined with the new; otherwise the new text is read in place
+    // and only what is left of it is kept.
+    if (!text_.empty()) {
+        text_.append(text);
+        text = text_;
+    }
     std::size_t at = 0;
-    if (!started_ && text_.size() >= kPrefixText) {
+    if (!started_ && text.size() >= kPrefixText) {
         unsigned char prefix[kPrefix];
         std::size_t n = 0;
-        if (!decodeBase64(std::string_view(text_).substr(0, kPrefixText), prefix, n) ||
-            n != kPrefix || std::memcmp(prefix, kMark, sizeof kMark) != 0 ||
+        if (!decodeBase64(text.substr(0, kPrefixText), prefix, n) || n != kPrefix ||
+            std::memcmp(prefix, kMark, sizeof kMark) != 0 ||
             crypto_secretstream_xchacha20poly1305_init_pull(&state_->stream, prefix + sizeof kMark,
                                                             keyCopy_) != 0) {
             return fail(Error::Damaged);
@@ -200,14 +205,18 @@ bool Decipherer::update(std::string_view text) {
         at = kPrefixText;
     }
     if (started_) {
-        while (text_.size() - at > kChunkText + kSlack) {
-            if (!openChunk(std::string_view(text_).substr(at, kChunkText), false)) {
+        while (text.size() - at > kChunkText + kSlack) {
+            if (!openChunk(text.substr(at, kChunkText), false)) {
                 return false;
             }
             at += kChunkText;
         }
     }
-    text_.erase(0, at);
+    if (text.data() == text_.data()) {
+        text_.erase(0, at);
+    } else {
+        text_.assign(text.substr(at));
+    }
     return true;
 }
 

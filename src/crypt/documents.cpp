@@ -1,16 +1,23 @@
 #include "crypt/documents.hpp"
 
+#include "rtf/rtf_edit_field.hpp"
 #include "rtf/rtf_encoding.hpp"
+#include "rtf/rtf_input.hpp"
 #include "rtf/rtf_parser.hpp"
 #include "store/files.hpp"
 #include "store/places.hpp"
 #include "store/trash.hpp"
 #include "text/text.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvel::crypt {
@@ -58,6 +65,11 @@ public:
             return FileStatus::Unreadable;
         }
         return FileStatus::Done;
+    }
+    // The size the file has now (a hint).
+    std::size_t size() const {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     }
     // Up to n bytes into buf; 0 at the end; -1 on an error.
     ssize_t read(char* buf, std::size_t n) {
@@ -113,16 +125,108 @@ std::string_view withoutBom(std::string_view content) {
     return content.starts_with(kBom) ? content.substr(kBom.size()) : content;
 }
 
-std::string readerText(std::string_view document, const RunControl& control) {
+// Pieces of text handed from the reader to a consumer on a thread of its own, a few at a time.
+class TextPipe {
+public:
+    explicit TextPipe(std::function<bool(std::string_view)> consume)
+        : consume_(std::move(consume)), thread_([this] { run(); }) {}
+    ~TextPipe() { finish(); }
+
+    void put(std::string&& text) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return queue_.size() < kDepth; });
+        queue_.push_back(std::move(text));
+        ready_.notify_one();
+    }
+    // Waits for the consumer to take everything; false when it refused a piece.
+    bool finish() {
+        if (thread_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                closed_ = true;
+            }
+            ready_.notify_one();
+            thread_.join();
+        }
+        return ok_;
+    }
+
+private:
+    static constexpr std::size_t kDepth = 4;
+
+    void run() {
+        for (;;) {
+            std::string text;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !queue_.empty() || closed_; });
+                if (queue_.empty()) {
+                    return;
+                }
+                text = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            room_.notify_one();
+            // After a refusal the rest is only taken off the queue.
+            ok_ = ok_ && consume_(text);
+            store::wipe(text);
+        }
+    }
+
+    std::function<bool(std::string_view)> consume_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<std::string> queue_;
+    bool closed_ = false;
+    bool ok_ = true;
+    std::thread thread_;
+};
+
+// A reader's target that hands its text on in pieces of about 1 MiB, as the field would hold
+// it: whenever the field holds that much at a change of state, its text goes and the field
+// starts again in the same state.
+class PipedText : public rtf::RtfTarget {
+public:
+    explicit PipedText(TextPipe& pipe) : pipe_(pipe) { field_.Reserve(2 * kReadPiece); }
+    void SetState(const rtf::RtfState& state) override {
+        field_.SetState(state);
+        if (field_.Text().size() >= kReadPiece) {
+            pipe_.put(field_.TakeText());
+            field_.Reserve(2 * kReadPiece);
+            field_.SetState(state);
+        }
+    }
+    void Write(std::string_view text) override { field_.Write(text); }
+    bool Preprocess() override { return field_.Preprocess(); }
+    bool Postprocess() override {
+        field_.Postprocess();
+        pipe_.put(field_.TakeText());
+        return true;
+    }
+    void Export(rtf::RtfTarget& target) override { field_.Export(target); }
+
+private:
+    TextPipe& pipe_;
+    rtf::RtfEditField field_;
+};
+
+rtf::RtfEnvironment readerEnvironment(std::size_t size, const RunControl& control) {
     rtf::RtfEnvironment env;
     rtf::SetDateTexts(env, std::time(nullptr));
     env.cancel = control.cancel;
     if (control.progress) {
-        env.progress = [&control, size = document.size()](int percent) {
+        env.progress = [&control, size](int percent) {
             control.progress(size * static_cast<std::uint64_t>(percent) / 100);
         };
     }
-    return rtf::RtfToText(withoutBom(document), std::move(env));
+    return env;
+}
+
+void readRichText(std::string_view document, const RunControl& control, TextPipe& pipe) {
+    rtf::RtfInput input(withoutBom(document));
+    PipedText target(pipe);
+    rtf::RtfParser parser(readerEnvironment(document.size(), control));
+    parser.Parse(input, target);
 }
 
 } // namespace
@@ -191,20 +295,30 @@ FileResult encipherDocument(const DocumentKey& key, const fs::path& source,
 
     if (isRichText(piece)) {
         // The reader needs the whole document.
-        std::error_code ec;
-        std::optional<std::string> document = store::readFile(source, ec);
-        if (!document) {
-            return opened(ec.value() == ENOENT ? FileStatus::Missing : FileStatus::Unreadable,
-                          source);
+        std::string document = std::move(piece);
+        document.reserve(in.size() + 1);
+        for (;;) {
+            const std::size_t at = document.size();
+            document.resize(at + kReadPiece);
+            n = in.read(document.data() + at, kReadPiece);
+            document.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            if (n < 0) {
+                return opened(FileStatus::Unreadable, source);
+            }
+            if (n == 0) {
+                break;
+            }
         }
-        std::string text = readerText(*document, control);
-        if (cancelled(control)) {
-            return result(FileStatus::Cancelled);
+        // The reader's text is enciphered and written on a second thread while it reads on.
+        TextPipe pipe([&cipher](std::string_view text) { return cipher.update(text); });
+        readRichText(document, control, pipe);
+        if (!pipe.finish() || cancelled(control)) {
+            return cancelled(control)
+                       ? result(FileStatus::Cancelled)
+                       : result(FileStatus::Unwritable, crypt_text::cantSave(outputName));
         }
-        cipher.update(text);
-        store::wipe(text);
         if (control.progress) {
-            control.progress(document->size());
+            control.progress(document.size());
         }
     } else {
         std::uint64_t done = 0;
@@ -254,7 +368,18 @@ FileResult decipherDocument(const DocumentKey& key, const fs::path& source,
     if (FileResult r = stage(out, outputFolder, outputName); r.status != FileStatus::Done) {
         return r;
     }
-    Decipherer cipher(key, [&](std::string_view plain) { return !out.write(plain); });
+    // The text is written in pieces of about 1 MiB, not chunk by chunk.
+    std::string pending;
+    pending.reserve(kReadPiece + kChunkPlain);
+    const auto flush = [&] {
+        const bool written = !out.write(pending);
+        store::wipe(pending);
+        return written;
+    };
+    Decipherer cipher(key, [&](std::string_view plain) {
+        pending.append(plain);
+        return pending.size() < kReadPiece || flush();
+    });
     std::string piece(kReadPiece, '\0');
     std::uint64_t done = 0;
     for (;;) {
@@ -278,7 +403,12 @@ FileResult decipherDocument(const DocumentKey& key, const fs::path& source,
             control.progress(done);
         }
     }
-    if (!cipher.finish()) {
+    const bool whole = cipher.finish();
+    if (whole && !flush()) {
+        return result(FileStatus::Unwritable, crypt_text::cantSave(outputName));
+    }
+    if (!whole) {
+        store::wipe(pending);
         if (cipher.error() == Decipherer::Error::Sink) {
             return result(FileStatus::Unwritable, crypt_text::cantSave(outputName));
         }

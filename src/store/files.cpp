@@ -380,6 +380,7 @@ void StagedFile::discard() {
 std::error_code StagedFile::open(const fs::path& target) {
     discard();
     target_ = target;
+    written_ = started_ = 0;
     if (injectFault("open", target)) {
         return injectedError();
     }
@@ -400,7 +401,18 @@ std::error_code StagedFile::write(std::string_view data) {
     if (fd_ < 0) {
         return std::make_error_code(std::errc::bad_file_descriptor);
     }
-    return writeAll(fd_, data, target_);
+    if (auto ec = writeAll(fd_, data, target_)) {
+        return ec;
+    }
+    // Large files: the system starts writing what is there while more is produced, so that the
+    // flush at the end has little left to wait for.
+    written_ += data.size();
+    if (written_ - started_ >= kWriteBehind) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_),
+                          static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+    return {};
 }
 
 std::error_code StagedFile::finishWriting() {

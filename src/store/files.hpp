@@ -118,9 +118,13 @@ public:
 private:
     std::error_code finishWriting();
 
+    static constexpr std::uint64_t kWriteBehind = 8u << 20;
+
     fs::path target_;
     fs::path temp_;
     int fd_ = -1;
+    std::uint64_t written_ = 0;
+    std::uint64_t started_ = 0; // written back from here on not yet asked for
 };
 
 // The n-th name tried for a new file: n = 1 is the name itself, then "name 2.txt",

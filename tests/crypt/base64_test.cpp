@@ -40,6 +40,16 @@ TEST(Base64, AgreesWithLibsodiumOnRandomData) {
         std::string back;
         ASSERT_TRUE(crypt::decodeBase64(expected, back)) << n << " bytes";
         ASSERT_EQ(back, bytes) << n << " bytes";
+        // The code for processors without AVX2.
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::string text(crypt::base64Length(n), '\0');
+        ASSERT_EQ(crypt::encodeBase64Scalar(in, n, text.data()), text.size());
+        ASSERT_EQ(text, expected) << n << " bytes";
+        std::string scalar(n + 3, '\0');
+        std::size_t written = 0;
+        ASSERT_TRUE(crypt::decodeBase64Scalar(
+            expected, reinterpret_cast<unsigned char*>(scalar.data()), written));
+        ASSERT_EQ(scalar.substr(0, written), bytes) << n << " bytes";
     }
 }
 
@@ -71,6 +81,17 @@ TEST(Base64, RefusesWhatLibsodiumRefuses) {
     std::string out;
     EXPECT_TRUE(crypt::decodeBase64("", out));
     EXPECT_TRUE(out.empty());
+
+    // A character outside the alphabet anywhere in a long text, where 32 characters are
+    // decoded at once.
+    const std::string good = crypt::encodeBase64(randomBytes(3000));
+    for (const char bad : {'\n', ' ', '=', '-', '_', '\0', '\x80', '\xff', '.', '@', '[', '`'}) {
+        for (std::size_t at = 0; at < good.size(); at += 97) {
+            std::string text = good;
+            text[at] = bad;
+            EXPECT_FALSE(crypt::decodeBase64(text, out)) << int(bad) << " at " << at;
+        }
+    }
 }
 
 } // namespace

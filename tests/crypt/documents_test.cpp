@@ -1,4 +1,5 @@
 #include "crypt/documents.hpp"
+#include "rtf/rtf_parser.hpp"
 #include "store/files.hpp"
 #include "store/places.hpp"
 #include "support/temp_dir.hpp"
@@ -108,6 +109,24 @@ TEST_F(Documents, RichTextIsEncipheredAsItsPlainText) {
     encrypt({source});
     decrypt({encrypted("letter.rtf")});
     EXPECT_EQ(root.read("Desktop/letter.rtf"), "Dear Ann,\rSee you \xC3\xA0 8.\r");
+}
+
+TEST_F(Documents, LongRichTextIsEncipheredAsTheReaderReadsIt) {
+    // Several megabytes of text, handed on in pieces while the reader goes on, with capitals
+    // and small capitals that the field changes as it takes the text.
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0 ";
+    for (int i = 0; rtf.size() < (5u << 20); ++i) {
+        rtf += "Paragraph " + std::to_string(i) +
+               " {\\caps upper \\'e9} {\\scaps Small} "
+               "{\\b bold} plain text that goes on for a while\\par\n";
+    }
+    rtf += "}";
+    const fs::path source = doc("long.rtf", rtf);
+    encrypt({source});
+    decrypt({encrypted("long.rtf")});
+    const std::string expected = rtf::RtfToText(rtf);
+    ASSERT_GT(expected.size(), 3u << 20);
+    EXPECT_TRUE(root.read("Desktop/long.rtf") == expected);
 }
 
 TEST_F(Documents, MissingSecondOfThreeIsReportedAndTheRunGoesOn) {
