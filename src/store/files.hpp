@@ -93,10 +93,12 @@ std::error_code deleteDirectoryContents(const fs::path& folder, bool deleteSelf)
 
 namespace quorvel::store {
 
-// A new file written in pieces and put in place only once it is whole: a temporary file
-// created exclusively (0600) in the target's folder, written, flushed, then given its name and
-// the folder flushed. Until then the target is untouched; an unfinished file is removed when
-// the object goes. Fault injection names the target, as for replaceAtomically.
+// A new file written in pieces and put in place only once it is whole: a file without a name
+// (or, where the file system cannot make one, a temporary file created exclusively) in the
+// target's folder, 0600, written, flushed, then given its name and the folder flushed. Until
+// then the target is untouched; an unfinished file is removed when the object goes, and an
+// unnamed one leaves nothing behind even when the program is killed. Fault injection names the
+// target, as for replaceAtomically.
 class StagedFile {
 public:
     StagedFile() = default;
@@ -111,12 +113,16 @@ public:
     std::error_code commitReplacing();
     // Flushes the file and names it target or, when that name is taken by anything, the first
     // free variant of it (see freeVariant); never replaces a file. *placed gets the path used.
-    std::error_code commitNew(fs::path* placed);
+    std::error_code commitNew(fs::path* placedAt);
     // Removes the temporary file.
     void discard();
 
 private:
     std::error_code finishWriting();
+    // Gives the written file the name; 0 or -1 with errno.
+    int placeAt(const fs::path& name, bool replace);
+    // After placeAt: closes the file and flushes the folder.
+    std::error_code placed();
 
     static constexpr std::uint64_t kWriteBehind = 8u << 20;
 
