@@ -27,9 +27,9 @@ make_text() { # size file
     )
 }
 
-best() { # command...: the best wall time of three runs, in seconds
+best() { # command...: the best wall time of five runs, in seconds
     local best=""
-    for _ in 1 2 3; do
+    for _ in 1 2 3 4 5; do
         rm -rf "$work/out" && mkdir -p "$work/out"
         local start end
         start=$(date +%s.%N)
@@ -49,14 +49,24 @@ q_encrypt "$work/doc.txt" >/dev/null && cp "$work/out/doc.txt" "$work/doc.qrv"
 age -r "$recipient" -o "$work/doc.age" "$work/doc.txt"
 age -a -r "$recipient" -o "$work/doc.age.txt" "$work/doc.txt"
 
-printf '%-34s %8s\n' "100 MB plain text" "seconds"
-printf '%-34s %8.3f\n' "age -r (binary) encrypt" "$(best age -r "$recipient" -o "$work/out/x" "$work/doc.txt")"
-printf '%-34s %8.3f\n' "age -a -r (Base64 armor) encrypt" "$(best age -a -r "$recipient" -o "$work/out/x" "$work/doc.txt")"
-printf '%-34s %8.3f\n' "quorvel-cli encrypt" "$(best q_encrypt "$work/doc.txt")"
-printf '%-34s %8.3f\n' "age -d (binary) decrypt" "$(best age -d -i "$work/key.txt" -o "$work/out/x" "$work/doc.age")"
-printf '%-34s %8.3f\n' "age -d (armor) decrypt" "$(best age -d -i "$work/key.txt" -o "$work/out/x" "$work/doc.age.txt")"
-printf '%-34s %8.3f\n' "quorvel-cli decrypt" "$(best q_decrypt "$work/doc.qrv")"
-printf '%-34s %8.3f\n' "quorvel-cli sign-in only" "$(best q_encrypt "$work/empty.txt")"
+signin=$(best q_encrypt "$work/empty.txt")
+age_enc=$(best age -r "$recipient" -o "$work/out/x" "$work/doc.txt")
+armor_enc=$(best age -a -r "$recipient" -o "$work/out/x" "$work/doc.txt")
+q_enc=$(best q_encrypt "$work/doc.txt")
+age_dec=$(best age -d -i "$work/key.txt" -o "$work/out/x" "$work/doc.age")
+armor_dec=$(best age -d -i "$work/key.txt" -o "$work/out/x" "$work/doc.age.txt")
+q_dec=$(best q_decrypt "$work/doc.qrv")
+row() { printf '%-40s %8.3f\n' "$1" "$2"; }
+printf '%-40s %8s\n' "100 MB plain text" "seconds"
+row "age -r (binary) encrypt" "$age_enc"
+row "age -a -r (Base64 armor) encrypt" "$armor_enc"
+row "quorvel-cli encrypt" "$q_enc"
+row "  less signing in" "$(echo "$q_enc $signin" | awk '{print $1-$2}')"
+row "age -d (binary) decrypt" "$age_dec"
+row "age -d (armor) decrypt" "$armor_dec"
+row "quorvel-cli decrypt" "$q_dec"
+row "  less signing in" "$(echo "$q_dec $signin" | awk '{print $1-$2}')"
+row "quorvel-cli signing in (empty document)" "$signin"
 rm -f "$work"/doc.*
 
 make_text 1000000000 "$work/big.txt"

@@ -128,8 +128,9 @@ void DocsPage::PushButton1_Action() {
 }
 
 void DocsPage::AddTo() {
+    // Every file first: enciphered documents keep their source's name, notes may have none.
     std::vector<platform::FileFilter> filters = platform::filtersFor(kAddTypes);
-    filters.push_back(platform::allFilesFilter());
+    filters.insert(filters.begin(), platform::allFilesFilter());
     const std::vector<std::string> chosen = dialogs().openFiles("", filters, false);
     if (!chosen.empty()) {
         std::error_code ec;

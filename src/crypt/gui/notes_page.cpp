@@ -31,11 +31,12 @@ const ControlSpec kEncryptNotes[] = {
     {"EncryptTextField", K::TextField, 15, 77, 661, 300, "", 12, kMultiLine},
 };
 
-// The named kinds, then every file: the kinds that are no document type of the program
-// ("TEXT" among them, every plain text file) have no extensions to offer.
+// Every file, then the named kinds: the kinds that are no document type of the program ("TEXT"
+// among them, every plain text file) have no extensions to offer, and enciphered notes and
+// documents keep their source's name or have none.
 std::vector<platform::FileFilter> filtersOf(const char* types) {
     std::vector<platform::FileFilter> filters = platform::filtersFor(types);
-    filters.push_back(platform::allFilesFilter());
+    filters.insert(filters.begin(), platform::allFilesFilter());
     return filters;
 }
 

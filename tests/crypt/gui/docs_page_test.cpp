@@ -61,8 +61,8 @@ TEST_F(DocsPageTest, AddRefusesDuplicatesAndRemoveKeepsNamesInStep) {
     for (const auto& f : dialogs.lastFilters()) {
         filterNames.push_back(f.name);
     }
-    EXPECT_EQ(filterNames, (std::vector<std::string>{"text/richtext", "text/plain",
-                                                     "application/rtf", "All files"}));
+    EXPECT_EQ(filterNames, (std::vector<std::string>{"All files", "text/richtext", "text/plain",
+                                                     "application/rtf"}));
     EXPECT_TRUE(enabled("PushButton4"));
     EXPECT_TRUE(enabled("PushButton2"));
     EXPECT_FALSE(enabled("PushButton3"));

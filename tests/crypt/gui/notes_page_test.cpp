@@ -70,8 +70,9 @@ TEST_F(NotesPageTest, SaveNewOpenEncryptGivesTheNoteBack) {
     EXPECT_TRUE(noteText().isEmpty());
     openEncrypt(file);
     EXPECT_EQ(dialogs.shown().back().text, "Select a file");
-    EXPECT_EQ(dialogs.lastFilters().front().name, "text/richtext");
-    EXPECT_EQ(dialogs.lastFilters().back().name, "All files");
+    ASSERT_EQ(dialogs.lastFilters().size(), 2u);
+    EXPECT_EQ(dialogs.lastFilters()[0].name, "All files");
+    EXPECT_EQ(dialogs.lastFilters()[1].name, "text/richtext");
     EXPECT_EQ(noteText(), text);
     EXPECT_TRUE(dialogs.messages().empty());
 
@@ -93,7 +94,7 @@ TEST_F(NotesPageTest, NotesAndDocumentsAreInterchangeable) {
     auto& docs = window().page<crypt::gui::DocsPage>();
     dialogs.answerOpen({(root / "docs" / "untitled").string()});
     click("PushButton1");
-    EXPECT_EQ(dialogs.lastFilters().back().name, "All files");
+    EXPECT_EQ(dialogs.lastFilters().front().name, "All files");
     click("PushButton2");
     ASSERT_TRUE(waitFor([&] { return !docs.running(); }));
     EXPECT_EQ(root.read("Desktop/untitled"), "a note\nfor the desktop");
