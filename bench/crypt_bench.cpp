@@ -9,6 +9,7 @@
 #include "crypt/documents.hpp"
 #include "rtf/rtf_parser.hpp"
 #include "store/files.hpp"
+#include "store/secret.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -121,6 +122,7 @@ void SodiumBase64Decode(benchmark::State& state) {
 
 // The stream cipher alone (secretstream chunks, no Base64).
 void SecretstreamOnly(benchmark::State& state) {
+    store::ensureSodium(); // picks the fastest implementations
     const std::string plain = randomBytes(crypt::kChunkPlain);
     std::string out(plain.size() + crypto_secretstream_xchacha20poly1305_ABYTES, '\0');
     crypto_secretstream_xchacha20poly1305_state st;
@@ -234,7 +236,19 @@ BENCHMARK(quorvel::SodiumBase64Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(quorvel::SecretstreamOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(quorvel::EncipherInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(quorvel::DecipherInMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(quorvel::EncryptDocument100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(quorvel::DecryptDocument100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(quorvel::RtfReader20MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(quorvel::EncryptRichText20MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(quorvel::EncryptDocument100MB)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(quorvel::DecryptDocument100MB)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(quorvel::RtfReader20MB)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(quorvel::EncryptRichText20MB)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -294,21 +296,29 @@ FileResult encipherDocument(const DocumentKey& key, const fs::path& source,
     });
 
     if (isRichText(piece)) {
-        // The reader needs the whole document.
-        std::string document = std::move(piece);
-        document.reserve(in.size() + 1);
+        // The reader needs the whole document. Read into memory that is not cleared first: a
+        // large document would otherwise be written twice.
+        std::size_t capacity = std::max(in.size(), piece.size()) + kReadPiece;
+        auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(buffer.get(), piece.data(), piece.size());
+        std::size_t size = piece.size();
         for (;;) {
-            const std::size_t at = document.size();
-            document.resize(at + kReadPiece);
-            n = in.read(document.data() + at, kReadPiece);
-            document.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            if (size == capacity) {
+                capacity *= 2;
+                auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+                std::memcpy(larger.get(), buffer.get(), size);
+                buffer = std::move(larger);
+            }
+            n = in.read(buffer.get() + size, capacity - size);
             if (n < 0) {
                 return opened(FileStatus::Unreadable, source);
             }
             if (n == 0) {
                 break;
             }
+            size += static_cast<std::size_t>(n);
         }
+        const std::string_view document(buffer.get(), size);
         // The reader's text is enciphered and written on a second thread while it reads on.
         TextPipe pipe([&cipher](std::string_view text) { return cipher.update(text); });
         readRichText(document, control, pipe);
