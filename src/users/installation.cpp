@@ -1,5 +1,7 @@
 #include "users/installation.hpp"
 
+#include "store/folder_lock.hpp"
+
 #include "records/record_file.hpp"
 
 #include "text/text.hpp"
@@ -110,6 +112,12 @@ Outcome Installation::LoadQuorvel() {
         return problem();
     }
     listWritable_ = true;
+    if (finishUserChange()) {
+        return problem();
+    }
+    if (!store::exists(*codePath)) {
+        return LoadQuorvel(); // the change removed the last user and the code with it
+    }
     return {};
 }
 
@@ -207,6 +215,11 @@ CreateResult Installation::createAccount(std::string_view name, std::string_view
     }
 
     // The user's two files come first: a failure then leaves no user without its files.
+    std::error_code lockEc;
+    const store::FolderLock lock = store::FolderLock::acquire(folder_.root(), lockEc);
+    if (!lock.held()) {
+        return refuse(CreateStatus::Failed, kSaveProblem);
+    }
     const std::string nameText(name);
     const auto catIndex = folder_.fileByName(records::indexFileName(nameText));
     const auto recordFile = folder_.fileByName(records::recordFileName(nameText));
@@ -220,6 +233,25 @@ CreateResult Installation::createAccount(std::string_view name, std::string_view
     result.clearName = result.clearPassword = result.clearConfirm = true;
     result.append(UpdatePass());
     return result;
+}
+
+std::error_code Installation::replaceList(std::vector<UserRecord> users) {
+    const auto userPath = folder_.fileByName(kUserFile);
+    if (!userPath) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    std::string content;
+    for (const UserRecord& user : users) {
+        content += encryptPass(user.name);
+        content += '\n';
+        content += encryptPass(user.verifier);
+        content += '\n';
+    }
+    if (auto ec = store::replaceAtomically(*userPath, content)) {
+        return ec;
+    }
+    users_ = std::move(users);
+    return {};
 }
 
 bool Installation::verifyPassword(size_t user, std::string_view typed) const {
