@@ -40,6 +40,10 @@ best() { # command...: the best wall time of five runs, in seconds
     echo "$best"
 }
 
+# age leaves its output unflushed; quorvel-cli flushes every output before naming it (and before
+# an enciphered source goes to the Trash). These make age's output as durable.
+age_encrypt_flushed() { age -r "$recipient" -o "$work/out/x" "$work/doc.txt" && sync "$work/out/x"; }
+age_decrypt_flushed() { age -d -i "$work/key.txt" -o "$work/out/x" "$work/doc.age" && sync "$work/out/x"; }
 q_encrypt() { echo pw | "$cli" encrypt -u bench --password-stdin --keep-source -o "$work/out" "$@"; }
 q_decrypt() { echo pw | "$cli" decrypt -u bench --password-stdin -o "$work/out" "$@"; }
 
@@ -56,14 +60,18 @@ q_enc=$(best q_encrypt "$work/doc.txt")
 age_dec=$(best age -d -i "$work/key.txt" -o "$work/out/x" "$work/doc.age")
 armor_dec=$(best age -d -i "$work/key.txt" -o "$work/out/x" "$work/doc.age.txt")
 q_dec=$(best q_decrypt "$work/doc.qrv")
+age_enc_sync=$(best age_encrypt_flushed)
+age_dec_sync=$(best age_decrypt_flushed)
 row() { printf '%-40s %8.3f\n' "$1" "$2"; }
 printf '%-40s %8s\n' "100 MB plain text" "seconds"
 row "age -r (binary) encrypt" "$age_enc"
 row "age -a -r (Base64 armor) encrypt" "$armor_enc"
+row "age -r, output flushed" "$age_enc_sync"
 row "quorvel-cli encrypt" "$q_enc"
 row "  less signing in" "$(echo "$q_enc $signin" | awk '{print $1-$2}')"
 row "age -d (binary) decrypt" "$age_dec"
 row "age -d (armor) decrypt" "$armor_dec"
+row "age -d, output flushed" "$age_dec_sync"
 row "quorvel-cli decrypt" "$q_dec"
 row "  less signing in" "$(echo "$q_dec $signin" | awk '{print $1-$2}')"
 row "quorvel-cli signing in (empty document)" "$signin"
