@@ -51,9 +51,8 @@ Outcome RecordBook::SavePassword(const users::User* user, const Entry& entry) {
     if (user == nullptr) {
         return Outcome::notSignedIn();
     }
-    if (entry.category.empty() ||
-        std::any_of(entry.labels.begin(), entry.labels.end(),
-                    [](const auto& label) { return label.empty(); })) {
+    if (entry.category.empty() || std::any_of(entry.labels.begin(), entry.labels.end(),
+                                              [](const auto& label) { return label.empty(); })) {
         return Outcome::failure(record_text::kSaveChoiceProblem);
     }
     return fromFault(file_.append(*user, categories_, entries_, entry), record_text::kSaveProblem,
@@ -132,11 +131,11 @@ Outcome RecordBook::RemovePassword(const users::User* user, std::string_view sel
         return Outcome::notSignedIn();
     }
     Outcome out;
-    if (!makeCurrent(*user, record_text::kInvalidPath, out)) {
+    if (!makeCurrent(*user, record_text::kRemoveProblem, out)) {
         return out;
     }
     out.append(rewrite(*user, findTitle(selectedTitle, TitleMatch::First), nullptr,
-                       record_text::kInvalidPath));
+                       record_text::kRemoveProblem));
     return out;
 }
 

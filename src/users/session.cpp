@@ -19,13 +19,17 @@ bool Session::login(std::string_view name, std::string_view password) {
     }
     // The name becomes part of the user's file names; a damaged or foreign entry must not
     // reach other files (an empty name would address the earlier shared record file).
-    const std::string& stored = installation_.users()[*found].name;
-    if (!isUsableName(stored) || !installation_.verifyPassword(*found, password)) {
+    const std::string stored = installation_.users()[*found].name;
+    if (!isUsableName(stored)) {
         return false;
     }
     try {
-        user_ = std::make_unique<User>(stored, installation_.folder(),
-                                       User::deriveKey(password, installation_.encryptCode()));
+        // One derivation gives both the check of the password and the key.
+        store::Key key = installation_.unlock(*found, password);
+        if (!key.valid()) {
+            return false;
+        }
+        user_ = std::make_unique<User>(stored, installation_.folder(), std::move(key));
     } catch (const std::exception&) {
         user_.reset();
         return false;

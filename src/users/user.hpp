@@ -28,8 +28,17 @@ public:
     std::string decrypt(std::string_view line, bool* ok = nullptr) const {
         return store::decryptLine(key_, line, ok);
     }
+    // The same, bound to a place (associated data, see store/cipher.hpp).
+    std::string encrypt(std::string_view plain, std::string_view associated,
+                        store::LineKind kind = store::LineKind::Value) const {
+        return store::encryptLine(key_, plain, associated, kind);
+    }
+    std::string decrypt(std::string_view line, std::string_view associated, bool* ok) const {
+        return store::decryptLine(key_, line, associated, ok);
+    }
 
-    // Derives the user-data key of a password (Argon2id, slow on purpose) for this installation.
+    // Derives the user-data key of earlier releases (Argon2id with a salt from the installation
+    // code). Users signed in once since carry a key of their own salt (store::UserSecret).
     static store::Key deriveKey(std::string_view password, std::string_view installationCode) {
         return store::Key::forUserData(password, installationCode);
     }
