@@ -29,9 +29,9 @@ const BuiltInCategory* findBuiltIn(std::string_view name) {
 
 Categories::Categories()
     : labelMenus_{{{"UserName:", "Account No:", "Card Type:"},
-                  {"Password:", "Card Number:", "Serial No:"},
-                  {"Website Address:", "Exp Date:", "Organization:"},
-                  {"Notes:", "Points:"}}} {
+                   {"Password:", "Card Number:", "Serial No:"},
+                   {"Website Address:", "Exp Date:", "Organization:"},
+                   {"Notes:", "Points:"}}} {
     rebuildMenus();
 }
 
@@ -154,8 +154,7 @@ std::optional<std::string> Categories::checkNewCategory(std::string_view name,
     return std::nullopt;
 }
 
-Outcome Categories::addCategory(const store::Folder& folder, std::string_view name,
-                                Labels labels) {
+Outcome Categories::addCategory(const store::Folder& folder, std::string_view name, Labels labels) {
     if (auto refusal = checkNewCategory(name, labels)) {
         return Outcome::failure(*refusal);
     }
@@ -188,7 +187,7 @@ Outcome Categories::removeCategory(const store::Folder& folder, std::string_view
         const std::vector<std::string> before = catListBox_;
         const size_t end = std::min(catListBox_.size(), j + kRowsPerCategory);
         catListBox_.erase(catListBox_.begin() + static_cast<std::ptrdiff_t>(j),
-                         catListBox_.begin() + static_cast<std::ptrdiff_t>(end));
+                          catListBox_.begin() + static_cast<std::ptrdiff_t>(end));
         if (SaveNewCat(folder)) {
             catListBox_ = before;
             return Outcome::failure(category_text::kSaveFailed);

@@ -289,8 +289,11 @@ Entry entryFrom(Deciphered& d, const EntryLines& s) {
     e.category = take(d, s, kCategoryLine, e.damaged);
     bool titleDamaged = false;
     e.title = take(d, s, kTitleLine, titleDamaged);
-    if (titleDamaged) {
+    // An entry whose first line is damaged shows as damaged whatever its title line holds (the
+    // values bound to it are its own and are shown); so does one whose title is damaged.
+    if (titleDamaged || s.damagedStart) {
         e.damaged = true;
+        store::wipe(e.title);
         e.title = std::string(kDamagedTitle);
     }
     for (size_t n = 0; n < 4; ++n) {

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -290,9 +291,12 @@ constexpr std::string_view kCurrentPrefix = "$quorvel-v2$";
 constexpr size_t kSaltBytes = crypto_pwhash_SALTBYTES;
 constexpr size_t kCheckBytes = 32;
 
+std::atomic<unsigned long long> g_opsLimit{UserSecret::kOpsLimit};
+std::atomic<size_t> g_memLimit{UserSecret::kMemLimit};
+
 std::string currentLimits() {
-    return "m=" + std::to_string(UserSecret::kMemLimit / 1024) +
-           ",t=" + std::to_string(UserSecret::kOpsLimit);
+    return "m=" + std::to_string(g_memLimit.load() / 1024) +
+           ",t=" + std::to_string(g_opsLimit.load());
 }
 
 // The derivation's output split into the key and the check by keyed hashes.
@@ -307,7 +311,7 @@ bool derive(std::string_view password, std::string_view installationCode, const 
     }
     SecretBytes master(32);
     if (crypto_pwhash(master.data(), master.size(), reinterpret_cast<const char*>(input.data()),
-                      input.size(), salt, UserSecret::kOpsLimit, UserSecret::kMemLimit,
+                      input.size(), salt, g_opsLimit.load(), g_memLimit.load(),
                       crypto_pwhash_ALG_ARGON2ID13) != 0) {
         return false;
     }
@@ -338,6 +342,11 @@ std::string UserSecret::create(std::string_view password, std::string_view insta
     return std::string(kCurrentPrefix) + currentLimits() + "$" +
            base64Encode(std::string_view(reinterpret_cast<const char*>(salt), sizeof salt)) + "$" +
            base64Encode(std::string_view(reinterpret_cast<const char*>(check), sizeof check));
+}
+
+void UserSecret::setLimitsForTests(unsigned long long ops, size_t mem) {
+    g_opsLimit = ops == 0 ? kOpsLimit : ops;
+    g_memLimit = mem == 0 ? kMemLimit : mem;
 }
 
 bool UserSecret::isCurrent(std::string_view verifier) {

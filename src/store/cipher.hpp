@@ -99,6 +99,11 @@ struct UserSecret {
                       std::string_view installationCode);
     // True for a verifier of this form (whatever its limits).
     static bool isCurrent(std::string_view verifier);
+
+    // Test programs only: derive with other limits (0, 0 restores kOpsLimit and kMemLimit), so
+    // that tests creating many users run fast. Verifiers carry their limits and are accepted only
+    // under the limits in force, so no file can choose them.
+    static void setLimitsForTests(unsigned long long ops, size_t mem);
 };
 
 } // namespace quorvel::store
