@@ -24,9 +24,8 @@ void BM_Kills(benchmark::State& state) {
             throw std::runtime_error("mkdtemp failed");
         }
         test::kill::Figures fig;
-        const std::string failure = test::kill::run(QUORVEL_KILL_WORKER,
-                                                    std::filesystem::path(templ) / "data", kills,
-                                                    2026, fig);
+        const std::string failure = test::kill::run(
+            QUORVEL_KILL_WORKER, std::filesystem::path(templ) / "data", kills, 2026, fig);
         std::filesystem::remove_all(templ);
         if (!failure.empty()) {
             state.SkipWithError(failure.c_str());

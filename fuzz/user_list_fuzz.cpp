@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode & 1) {
         const store::Key key = store::Key::forUserList("123456");
         size_t start = 0;
-        for (size_t end; (end = body.find('\n', start)) != std::string_view::npos; start = end + 1) {
+        for (size_t end; (end = body.find('\n', start)) != std::string_view::npos;
+             start = end + 1) {
             list += store::encryptLine(key, body.substr(start, end - start)) + "\n";
         }
         if (mode & 2) {

@@ -16,7 +16,8 @@ struct Entry {
     std::array<std::string, 4> values;
     Labels labels;
     // Some of its stored lines did not decipher (a damaged or tampered file): the values that
-    // did not are empty; a damaged first or title line shows the title kDamagedTitle.
+    // did not are empty; a damaged first or title line shows the title kDamagedTitle (the
+    // second such entry "(damaged entry 2)", and so on).
     bool damaged = false;
 
     bool operator==(const Entry&) const = default;

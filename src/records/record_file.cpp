@@ -460,9 +460,17 @@ FileFault RecordFile::read(const users::User& user, const Categories& categories
     const Parsed& parsed = deciphered.parsed;
     entries.reserve(parsed.entries.size());
     spans_.reserve(parsed.entries.size());
+    size_t damagedTitles = 0;
     for (const EntryLines& s : parsed.entries) {
         entries.push_back(entryFrom(deciphered, s));
         spans_.push_back({s.first, s.present});
+        // Each damaged entry its own title, so that an edit or removal takes that one only.
+        if (entries.back().damaged && entries.back().title == kDamagedTitle &&
+            ++damagedTitles > 1) {
+            // "(damaged entry 2)" and so on.
+            entries.back().title = std::string(kDamagedTitle.substr(0, kDamagedTitle.size() - 1)) +
+                                   " " + std::to_string(damagedTitles) + ")";
+        }
     }
     wipeAll(deciphered.plain);
 

@@ -69,6 +69,19 @@ TEST_F(RecordSafety, ADamagedFirstLineKeepsItsPlaceAndShiftsNothing) {
     EXPECT_EQ(after[0], lines[7]);
     EXPECT_EQ(titles(reloaded()), (std::vector<std::string>{"(damaged entry)", "three"}));
     EXPECT_EQ(linesOf(dir.read("._catIndexAnn")).size(), 8u);
+
+    // Two damaged entries have titles of their own: an edit of one leaves the other.
+    Lines two = linesOf(dir.read("._pass.accAnn"));
+    two[7] = flipped(two[7]);
+    dir.write("._pass.accAnn", join(two));
+    ASSERT_EQ(titles(reloaded()),
+              (std::vector<std::string>{"(damaged entry)", "(damaged entry 2)"}));
+    ASSERT_TRUE(book().LoadPassword(user()).ok);
+    ASSERT_TRUE(
+        book()
+            .EditPass(user(), "(damaged entry 2)", std::nullopt, {"mended", {"a", "b", "c", "d"}})
+            .ok);
+    EXPECT_EQ(titles(reloaded()), (std::vector<std::string>{"(damaged entry)", "mended"}));
 }
 
 TEST_F(RecordSafety, AValueMovedElsewhereReadsAsDamagedNeverAsTheOtherValue) {
