@@ -81,6 +81,40 @@ int openFolder(const fs::path& folder) {
     return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// An flock on a folder, taken without waiting (see removeStaleTemporaries).
+class FolderFlock {
+public:
+    enum class Mode { Shared, Exclusive };
+    FolderFlock(const fs::path& folder, Mode mode);
+    ~FolderFlock();
+    FolderFlock(const FolderFlock&) = delete;
+    FolderFlock& operator=(const FolderFlock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+inline FolderFlock::FolderFlock(const fs::path& folder, Mode mode) {
+    Fd fd(openFolder(folder));
+    if (fd.get() < 0) {
+        return;
+    }
+    const int op = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int rc = 0;
+    while ((rc = ::flock(fd.get(), op)) != 0 && errno == EINTR) {
+    }
+    if (rc == 0) {
+        fd_ = fd.release();
+    }
+}
+
+inline FolderFlock::~FolderFlock() {
+    if (fd_ >= 0) {
+        ::close(fd_); // closing the descriptor releases the lock
+    }
+}
+
 // A file opened through its folder, never through a link.
 struct FolderFile {
     Fd dir;
@@ -313,7 +347,7 @@ std::error_code replaceAtomically(const fs::path& path, std::string_view content
         return lastError();
     }
     // Shared: a cleaner of stale temporaries waits for no one and skips while we write.
-    FolderLock lock(folder, FolderLock::Mode::Shared, false);
+    FolderFlock lock(folder, FolderFlock::Mode::Shared);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -513,26 +547,6 @@ std::error_code makeFolders(const fs::path& path) {
     return {};
 }
 
-FolderLock::FolderLock(const fs::path& folder, Mode mode, bool wait) {
-    Fd fd(openFolder(folder));
-    if (fd.get() < 0) {
-        return;
-    }
-    const int op = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB);
-    int rc = 0;
-    while ((rc = ::flock(fd.get(), op)) != 0 && errno == EINTR) {
-    }
-    if (rc == 0) {
-        fd_ = fd.release();
-    }
-}
-
-FolderLock::~FolderLock() {
-    if (fd_ >= 0) {
-        ::close(fd_); // closing the descriptor releases the lock
-    }
-}
-
 namespace {
 
 template <typename F> void forEachName(int dir, F&& visit) {
@@ -562,7 +576,7 @@ bool startsWith(std::string_view s, std::string_view prefix) {
 } // namespace
 
 size_t removeStaleTemporaries(const fs::path& folder) {
-    FolderLock lock(folder, FolderLock::Mode::Exclusive, false);
+    FolderFlock lock(folder, FolderFlock::Mode::Exclusive);
     if (!lock.held()) {
         return 0; // another process of ours is writing: its temporaries are not stale
     }

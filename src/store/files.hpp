@@ -91,30 +91,14 @@ void setWriteBudget(std::optional<std::uintmax_t> bytes);
 
 // Our own leftovers in a folder the program opens: removes the temporary files of replaces that
 // a kill cut short (names beginning with kTempPrefix, not the side files of a paired replace,
-// which their marker settles), but only while no other process of ours holds the folder's lock
-// (see FolderLock). Returns the number removed.
+// which their marker settles), but only while no other process holds an advisory lock (flock)
+// on the folder: a writer holds it exclusively while it rewrites files, and every replace holds
+// it shared while its temporary file exists. Returns the number removed.
 size_t removeStaleTemporaries(const fs::path& folder);
 
 // Tightens loose modes where the program keeps its data: the folder to 0700 and every data file
 // in it (names beginning with "._", and our temporaries) to 0600. Links are left alone.
 void tightenModes(const fs::path& folder);
-
-// An advisory lock (flock) on a folder. Shared while a write is under way, so that a cleaner
-// (which takes it exclusively, without waiting) never removes a temporary file in use; a writer
-// that rewrites several files may hold it exclusively.
-class FolderLock {
-public:
-    enum class Mode { Shared, Exclusive };
-    // Takes the lock; with wait false it gives up at once when someone else holds it.
-    FolderLock(const fs::path& folder, Mode mode, bool wait);
-    ~FolderLock();
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 // The current folder of the program: every data file is found by its bare name here.
 class Folder {

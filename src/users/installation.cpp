@@ -355,7 +355,7 @@ store::Key Installation::unlock(size_t user, std::string_view typed) {
     // A user of an earlier release: the key came from a salt of the installation code. Give the
     // user a salt of their own and the verifier that goes with it, and encipher the record file
     // anew under the new key, both files together; until that succeeds the old key serves.
-    store::Key oldKey = User::deriveKey(typed, encryptCode_);
+    store::Key oldKey = User::deriveEarlierKey(typed, encryptCode_);
     store::Key newKey;
     const std::string verifier = store::UserSecret::create(typed, encryptCode_, newKey);
     const User before(record.name, folder_, oldKey.clone());

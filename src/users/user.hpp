@@ -37,9 +37,12 @@ public:
         return store::decryptLine(key_, line, associated, ok);
     }
 
-    // Derives the user-data key of earlier releases (Argon2id with a salt from the installation
-    // code). Users signed in once since carry a key of their own salt (store::UserSecret).
-    static store::Key deriveKey(std::string_view password, std::string_view installationCode) {
+    // The user-data key as earlier releases derived it (Argon2id with a salt from the
+    // installation code), for the one upgrade at such a user's next sign-in only. A user's key
+    // now comes from Installation::unlock; a new password's verifier and key from
+    // store::UserSecret::create.
+    static store::Key deriveEarlierKey(std::string_view password,
+                                       std::string_view installationCode) {
         return store::Key::forUserData(password, installationCode);
     }
 

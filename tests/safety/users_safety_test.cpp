@@ -164,7 +164,7 @@ TEST(UserSafety, UsersOfAnEarlierReleaseAreUpgradedAtTheirNextSignIn) {
     for (const char* name : {"Ann", "Bob"}) {
         content += list.encryptPass(name) + "\n" +
                    list.encryptPass(store::makePasswordVerifier("same pw")) + "\n";
-        const store::Key oldKey = users::User::deriveKey("same pw", code);
+        const store::Key oldKey = users::User::deriveEarlierKey("same pw", code);
         std::string records;
         for (const std::string& line :
              {std::string(name), std::string("WebSites"), std::string("u"), std::string("p"),
@@ -213,7 +213,7 @@ TEST(UserSafety, AnUpgradeCutShortIsCompletedOrNotBegun) {
         ASSERT_TRUE(session.installation().LoadQuorvel().ok);
         auto& list = session.installation();
         const users::User old("Ann", store::Folder(dir.path()),
-                              users::User::deriveKey("pw", list.encryptCode()));
+                              users::User::deriveEarlierKey("pw", list.encryptCode()));
         ASSERT_FALSE(records::EncryptUserData(old, {"Ann", "WebSites", "u", "p", "w", "t", "n"}));
         dir.write("._Quorvel.enc", list.encryptPass("Ann") + "\n" +
                                        list.encryptPass(store::makePasswordVerifier("pw")) + "\n");
