@@ -410,24 +410,49 @@ std::error_code appendLines(const fs::path& path, std::string_view content) {
         return lastError();
     }
     const off_t size = st.st_size;
-    char tail[2] = {0, 0};
-    const size_t tailSize = static_cast<size_t>(std::min<off_t>(size, 2));
-    if (tailSize > 0 && ::pread(f.file.get(), tail + 2 - tailSize, tailSize, size - tailSize) !=
-                            static_cast<ssize_t>(tailSize)) {
-        return lastError();
-    }
-    off_t keep = size;
-    std::string data;
-    if (size > 0) {
-        if (tail[0] == '\r' && tail[1] == '\n') {
-            keep = size - 2;
-        } else if (tail[1] == '\r' || tail[1] == '\n') {
-            keep = size - 1;
+    // The line ends at the end of the file, read backwards until the last line's text.
+    std::string tail;
+    off_t from = size;
+    while (from > 0) {
+        const off_t chunk = std::min<off_t>(from, 4096);
+        std::string part(static_cast<size_t>(chunk), '\0');
+        if (::pread(f.file.get(), part.data(), part.size(), from - chunk) != chunk) {
+            return lastError();
         }
-        data = "\n";
+        from -= chunk;
+        tail.insert(0, part);
+        if (tail.find_first_not_of("\r\n") != std::string::npos) {
+            break;
+        }
     }
+    const TailFix fix = lineEndsAsLf(tail);
+    const off_t keep = from + static_cast<off_t>(fix.keep);
+    std::string data = fix.ends;
     data.append(content);
     return replaceTailFd(f.file.get(), path, size, keep, data);
+}
+
+TailFix lineEndsAsLf(std::string_view content) {
+    size_t i = content.size();
+    while (i > 0 && (content[i - 1] == '\r' || content[i - 1] == '\n')) {
+        --i;
+    }
+    if (content.empty()) {
+        return {0, {}};
+    }
+    if (i == content.size()) {
+        return {i, "\n"}; // a last line without its line end
+    }
+    // Each line end of the run ("\r\n", "\r" or "\n") becomes one "\n": as many lines as before,
+    // and no "\r" left to pair with what follows.
+    size_t ends = 0;
+    for (size_t j = i; j < content.size(); ++j) {
+        if (content[j] == '\r' && j + 1 < content.size() && content[j + 1] == '\n') {
+            ++j;
+        }
+        ++ends;
+    }
+    return {i, std::string(ends, '\n')};
 }
 
 std::error_code replaceTail(const fs::path& path, std::uintmax_t expectedSize, std::uintmax_t keep,

@@ -46,11 +46,20 @@ std::error_code replaceAtomically(const fs::path& path, std::string_view content
 // failure the file is cut back to its former length.
 std::error_code appendDurable(const fs::path& path, std::string_view content);
 
-// Appends whole lines (content ends in "\n"): the file is first made to end in exactly one
-// "\n" whatever its tail holds (a last line end "\r" or "\r\n" becomes "\n", a last line
-// without one is ended), so that the first new line is a line of its own. On a failure the file
-// is put back as it was.
+// Appends whole lines (content ends in "\n"): the file is first made to end in "\n" whatever
+// its tail holds (see lineEndsAsLf: the line ends after the last line's text become "\n", one
+// each, a last line without one is ended), so that the first new line is a line of its own and
+// no line before it changes. On a failure the file is put back as it was.
 std::error_code appendLines(const fs::path& path, std::string_view content);
+
+// How a text's tail becomes one that ends in "\n": the line ends after its last line's text
+// (from offset keep on) are replaced by ends, one "\n" for each of them ("\r\n", "\r" and "\n"
+// alike), or one "\n" follows a last line that has none. An empty text stays empty.
+struct TailFix {
+    size_t keep = 0;
+    std::string ends;
+};
+TailFix lineEndsAsLf(std::string_view content);
 
 // Replaces the bytes of a file from offset keep to its end with content, flushed. expectedSize
 // is the size the caller saw; a file of another size is left alone (EAGAIN). On a failure the

@@ -202,35 +202,24 @@ std::error_code Installation::appendUser(std::string_view name, std::string_view
         return ec;
     }
     // The lines to keep: every whole line, and a last line without its line end when it
-    // deciphers. The new pair follows the last of them after exactly one "\n" (whatever line
-    // end the file used), and after an empty verifier when a name lacks its own, so it always
-    // lands on a pair of its own.
-    size_t kept = 0;
-    size_t keepEnd = 0;
-    size_t start = 0;
-    for (size_t i = 0; i < content.size(); ++i) {
-        if (content[i] == '\n' || content[i] == '\r') {
-            ++kept;
-            keepEnd = i;
-            if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') {
-                ++i;
-            }
-            start = i + 1;
-        }
-    }
-    if (start < content.size()) {
+    // deciphers. Their line ends at the end of the file become "\n" (as many lines as before,
+    // whatever line ends the file used), then an empty verifier when a name lacks its own, so
+    // the new pair always lands on a pair of its own.
+    size_t lines = text::splitLines(content).size();
+    std::string_view kept = content;
+    if (!content.empty() && content.back() != '\n' && content.back() != '\r') {
+        const size_t start = content.find_last_of("\r\n") + 1; // 0 when there is no line end
         bool ok = false;
-        store::decryptLine(listKey_, std::string_view(content).substr(start), &ok);
-        if (ok) {
-            ++kept;
-            keepEnd = content.size();
+        store::decryptLine(listKey_, kept.substr(start), &ok);
+        if (!ok) {
+            kept = kept.substr(0, start);
+            --lines;
         }
     }
-    std::string tail;
-    if (kept > 0) {
-        tail += '\n';
-    }
-    if (kept % 2 != 0) {
+    const store::TailFix fix = store::lineEndsAsLf(kept);
+    const size_t keepEnd = fix.keep;
+    std::string tail = fix.ends;
+    if (lines % 2 != 0) {
         tail += encryptPass(""); // the empty verifier, which never verifies
         tail += '\n';
     }

@@ -152,6 +152,21 @@ TEST_F(RecordSafety, ALoneCarriageReturnAtTheEndShiftsNothingAppended) {
     EXPECT_EQ(shown[1].labels, records::Categories().labelsFor("Bank Accounts"));
     EXPECT_EQ(linesOf(dir.read("._catIndexAnn")).size(), 8u);
     EXPECT_EQ(dir.read("._catIndexAnn").find('\r'), std::string::npos);
+
+    // Found by fuzzing: the last rows empty, ended by CR and then CR LF (the CR must not pair
+    // with the line end written for it, or a row is lost and the new labels shift).
+    dir.write("._catIndexAnn", "Card Type:\nCard Number:\nExp Date:\nNotes:\n"
+                               "Account No:\nPassword:\r\r\n");
+    ASSERT_TRUE(book().LoadPassword(user()).ok);
+    // Three rows for "two" ("Password:" ended by CR, an empty one by CR LF); its fourth label
+    // comes from its category.
+    const records::Labels shownBefore{"Account No:", "Password:", "", "Notes:"};
+    EXPECT_EQ(book().entries()[1].labels, shownBefore);
+    add(entry("three", "Serial Numbers"));
+    const auto again = reloaded();
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[1].labels, shownBefore);
+    EXPECT_EQ(again[2].labels, records::Categories().labelsFor("Serial Numbers"));
 }
 
 TEST_F(RecordSafety, AnAddKilledBetweenItsTwoWritesLeavesNoEntryWithForeignLabels) {

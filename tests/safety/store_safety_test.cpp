@@ -52,9 +52,13 @@ TEST(StoreSafety, AppendedLinesFollowExactlyOneLineEnd) {
         const char* before;
         const char* after;
     };
-    for (const Case& c : {Case{"", "new\n"}, Case{"a\n", "a\nnew\n"}, Case{"a\r", "a\nnew\n"},
-                          Case{"a\r\n", "a\nnew\n"}, Case{"a", "a\nnew\n"},
-                          Case{"a\n\n", "a\n\nnew\n"}, Case{"a\rb\r", "a\rb\nnew\n"}}) {
+    for (const Case& c :
+         {Case{"", "new\n"}, Case{"a\n", "a\nnew\n"}, Case{"a\r", "a\nnew\n"},
+          Case{"a\r\n", "a\nnew\n"}, Case{"a", "a\nnew\n"}, Case{"a\n\n", "a\n\nnew\n"},
+          Case{"a\rb\r", "a\rb\nnew\n"},
+          // Found by fuzzing: a lone CR before the last line end must not pair
+          // with the "\n" that replaces it (a row would be lost).
+          Case{"a\r\r\n", "a\n\nnew\n"}, Case{"a\r\r", "a\n\nnew\n"}, Case{"\r", "\nnew\n"}}) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.before)));
         TempDir dir;
         dir.write("._f", c.before);
