@@ -154,7 +154,29 @@ std::optional<std::string> Categories::checkNewCategory(std::string_view name,
     return std::nullopt;
 }
 
+bool Categories::lockAndRefresh(const store::Folder& folder, store::FolderLock& lock) {
+    std::error_code ec;
+    lock = store::FolderLock::acquire(folder.root(), ec);
+    if (!lock.held()) {
+        return false;
+    }
+    // Another front end may have changed the categories since they were read: start from what
+    // the file holds now, so that its change is kept. A file that cannot be read now is left
+    // to SaveNewCat's own failure rather than read as empty.
+    if (auto path = folder.fileByName(kCustomCategoryFile)) {
+        std::error_code readEc;
+        if (store::readFile(*path, readEc) || readEc == std::errc::no_such_file_or_directory) {
+            AddedCustomUpdate(folder);
+        }
+    }
+    return true;
+}
+
 Outcome Categories::addCategory(const store::Folder& folder, std::string_view name, Labels labels) {
+    store::FolderLock lock;
+    if (!lockAndRefresh(folder, lock)) {
+        return Outcome::failure(category_text::kSaveFailed);
+    }
     if (auto refusal = checkNewCategory(name, labels)) {
         return Outcome::failure(*refusal);
     }
@@ -180,6 +202,10 @@ Outcome Categories::addCategory(const store::Folder& folder, std::string_view na
 }
 
 Outcome Categories::removeCategory(const store::Folder& folder, std::string_view name) {
+    store::FolderLock lock;
+    if (!lockAndRefresh(folder, lock)) {
+        return Outcome::failure(category_text::kSaveFailed);
+    }
     for (size_t j = 0; j < catListBox_.size(); j += kRowsPerCategory) {
         if (!text::equalsIgnoreCase(catListBox_[j], name)) {
             continue;

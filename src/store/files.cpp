@@ -545,6 +545,9 @@ std::error_code renameDurable(const fs::path& from, const fs::path& to) {
 }
 
 std::error_code removeFile(const fs::path& path) {
+    if (injectFault("remove", path)) {
+        return injectedError();
+    }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         return lastError();
     }

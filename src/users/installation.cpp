@@ -1,5 +1,7 @@
 #include "users/installation.hpp"
 
+#include "store/folder_lock.hpp"
+
 #include "records/record_file.hpp"
 #include "store/pair_replace.hpp"
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -103,7 +106,8 @@ std::vector<UserRecord> Installation::decipherList(std::string_view content,
         bool nameOk = false;
         bool verifierOk = true;
         UserRecord user{store::decryptLine(listKey_, lines[i], &nameOk), {}};
-        if (i + 1 < lines.size()) {
+        // An empty line is the verifier a name without one was given: it never verifies.
+        if (i + 1 < lines.size() && !lines[i + 1].empty()) {
             user.verifier = store::decryptLine(listKey_, lines[i + 1], &verifierOk);
         }
         *allDeciphered = *allDeciphered && nameOk && verifierOk;
@@ -160,6 +164,12 @@ Outcome Installation::LoadQuorvel() {
         return problem();
     }
     listWritable_ = true;
+    if (finishUserChange()) {
+        return problem();
+    }
+    if (!store::exists(*codePath)) {
+        return LoadQuorvel(); // the change removed the last user and the code with it
+    }
     return {};
 }
 
@@ -304,6 +314,11 @@ CreateResult Installation::createAccount(std::string_view name, std::string_view
     }
 
     // The user's two files come first: a failure then leaves no user without its files.
+    std::error_code lockEc;
+    const store::FolderLock lock = store::FolderLock::acquire(folder_.root(), lockEc);
+    if (!lock.held()) {
+        return refuse(CreateStatus::Failed, kSaveProblem);
+    }
     const std::string nameText(name);
     const auto catIndex = folder_.fileByName(records::indexFileName(nameText));
     const auto recordFile = folder_.fileByName(records::recordFileName(nameText));
@@ -319,6 +334,25 @@ CreateResult Installation::createAccount(std::string_view name, std::string_view
     return result;
 }
 
+std::error_code Installation::replaceList(std::vector<UserRecord> users) {
+    const auto userPath = folder_.fileByName(kUserFile);
+    if (!userPath) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    std::string content;
+    for (const UserRecord& user : users) {
+        content += encryptPass(user.name);
+        content += '\n';
+        content += encryptPass(user.verifier);
+        content += '\n';
+    }
+    if (auto ec = store::replaceAtomically(*userPath, content)) {
+        return ec;
+    }
+    users_ = std::move(users);
+    return {};
+}
+
 bool Installation::verifyPassword(size_t user, std::string_view typed) const {
     if (user >= users_.size()) {
         return false;
@@ -328,6 +362,20 @@ bool Installation::verifyPassword(size_t user, std::string_view typed) const {
         return store::UserSecret::unlock(verifier, typed, encryptCode_).valid();
     }
     return store::checkPasswordVerifier(verifier, typed);
+}
+
+store::Key Installation::keyFor(size_t user, std::string_view typed) const {
+    if (user >= users_.size()) {
+        return {};
+    }
+    const std::string& verifier = users_[user].verifier;
+    if (store::UserSecret::isCurrent(verifier)) {
+        return store::UserSecret::unlock(verifier, typed, encryptCode_);
+    }
+    if (!store::checkPasswordVerifier(verifier, typed)) {
+        return {};
+    }
+    return User::deriveEarlierKey(typed, encryptCode_);
 }
 
 store::Key Installation::unlock(size_t user, std::string_view typed) {
@@ -350,6 +398,14 @@ store::Key Installation::unlock(size_t user, std::string_view typed) {
     const User before(record.name, folder_, oldKey.clone());
     const User after(record.name, folder_, newKey.clone());
     if (!listWritable_) {
+        return oldKey;
+    }
+    // Like every rewrite of the folder, under its lock; when another program holds it, the
+    // upgrade waits for a later sign-in.
+    std::error_code lockError;
+    const store::FolderLock lock =
+        store::FolderLock::acquire(folder_.root(), lockError, std::chrono::milliseconds(1000));
+    if (!lock.held()) {
         return oldKey;
     }
     const auto userPath = folder_.fileByName(kUserFile);

@@ -7,6 +7,7 @@
 #include "store/cipher.hpp"
 #include "store/files.hpp"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,11 @@ public:
     }
     std::string decrypt(std::string_view line, std::string_view associated, bool* ok) const {
         return store::decryptLine(key_, line, associated, ok);
+    }
+
+    // The same user under another name, with the same key (a renaming).
+    std::unique_ptr<User> withName(std::string name) const {
+        return std::make_unique<User>(std::move(name), folder_, store::Key::fromBytes(key_.data()));
     }
 
     // The user-data key as earlier releases derived it (Argon2id with a salt from the
