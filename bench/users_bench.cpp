@@ -96,10 +96,9 @@ struct ChangeFixture {
         installation.LoadQuorvel();
         installation.createAccount("Ann", "Ann's password", "Ann's password");
         installation.createAccount("Bob", "Bob's password", "Bob's password");
-        keyA = users::User::deriveKey("Ann's password", installation.encryptCode());
-        keyB = users::User::deriveKey("a new password", installation.encryptCode());
+        keyA = installation.keyFor(0, "Ann's password");
         verifierA = installation.users()[0].verifier;
-        verifierB = store::makePasswordVerifier("a new password");
+        verifierB = store::UserSecret::create("a new password", installation.encryptCode(), keyB);
         std::vector<std::string> lines;
         for (int i = 0; i < n; ++i) {
             const std::string k = std::to_string(i);

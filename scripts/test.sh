@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: all tests in the normal build, then the
-# core library's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: all tests in the normal build (the kill
+# test and the full-disk tests among them), then every test once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the GUI tests included), then each fuzz target for a short while
+# (QUORVEL_FUZZ_SECONDS, default 20) when clang is installed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -12,10 +14,12 @@ build="${QUORVEL_BUILD_DIR:-$root/build}"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 asan="${QUORVEL_ASAN_BUILD_DIR:-$root/build-asan}"
-if [ ! -f "$asan/build.ninja" ]; then
-    cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON \
-        -DQUORVEL_BUILD_GUI=OFF -DQUORVEL_BUILD_BENCH=OFF
-fi
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON \
+    -DQUORVEL_BUILD_GUI=ON -DQUORVEL_BUILD_BENCH=OFF
 cmake --build "$asan" -j "$jobs"
+# Leaks of the system libraries under Qt (fontconfig, D-Bus) are not ours: scripts/lsan.supp.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     ctest --test-dir "$asan" --output-on-failure -j "$jobs"
+
+"$root/scripts/fuzz.sh" "${QUORVEL_FUZZ_SECONDS:-20}"

@@ -27,7 +27,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const std::string& path = args[0];
     std::error_code ec;
-    std::optional<std::string> document = store::readFile(path, ec);
+    std::optional<std::string> document = store::readDocument(path, ec);
     if (!document) {
         err << "quorvel-cli rtf-to-text: cannot read \"" << path
             << "\": " << (ec ? ec.message() : std::string("no such file")) << "\n";

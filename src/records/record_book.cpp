@@ -156,11 +156,11 @@ Outcome RecordBook::RemovePassword(const users::User* user, std::string_view sel
         return Outcome::failure(record_text::kInvalidPath);
     }
     Outcome out;
-    if (!makeCurrent(*user, record_text::kInvalidPath, out)) {
+    if (!makeCurrent(*user, record_text::kRemoveProblem, out)) {
         return out;
     }
     out.append(rewrite(*user, findTitle(selectedTitle, TitleMatch::First), nullptr,
-                       record_text::kInvalidPath));
+                       record_text::kRemoveProblem));
     return out;
 }
 

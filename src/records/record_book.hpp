@@ -37,6 +37,10 @@ inline constexpr std::string_view kSaveChoiceProblem =
     "Problem with Saving Entry, remove entry and try again..";
 inline constexpr std::string_view kEditProblem = "Problem with saving entry...";
 inline constexpr std::string_view kInvalidPath = "Invalid pathname!";
+// A removal whose files could not be written (a full disk, for example); the list then shows
+// what the files hold.
+inline constexpr std::string_view kRemoveProblem =
+    "The entry could not be removed: the data files could not be written (is the disk full?).";
 inline constexpr std::string_view kNoCategories = "Can't open find categories!";
 inline constexpr std::string_view kMigrated =
     "Database has been updated, please restart Quorvel Pro.";
@@ -96,7 +100,8 @@ public:
                      const std::optional<std::string>& category, const EntryFields& fields);
 
     // Removes the first entry titled selectedTitle with its four labels; both files are
-    // replaced together (also when nothing matches). A failure gives "Invalid pathname!".
+    // replaced together (also when nothing matches). A failure to read or write the files gives
+    // kRemoveProblem.
     Outcome RemovePassword(const users::User* user, std::string_view selectedTitle);
 
     // One-time migration at sign-in, for a user without an index file: moves the user's
@@ -121,8 +126,8 @@ public:
     std::optional<size_t> select(std::string_view title) const;
 
 private:
-    Outcome rewrite(const users::User& user, const std::vector<size_t>& removed,
-                    const Entry* added, std::string_view failure);
+    Outcome rewrite(const users::User& user, const std::vector<size_t>& removed, const Entry* added,
+                    std::string_view failure);
     // Reads the files when they changed since; false (with the message) when that fails.
     bool makeCurrent(const users::User& user, std::string_view failure, Outcome& out);
 

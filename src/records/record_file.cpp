@@ -74,37 +74,193 @@ LineFile readWholeLines(const fs::path& path, bool keepUnterminated = false) {
     return f;
 }
 
-// Deciphers every line. Deciphering dominates loading, so large files are split over two
-// threads; the result is the same as one pass in order.
-std::vector<std::string> decryptAll(const users::User& user, const LineFile& file,
-                                    std::vector<char>* ok = nullptr) {
-    std::vector<std::string> out(file.size());
-    if (ok != nullptr) {
-        ok->assign(file.size(), 0);
+// Runs work(from, to) over n items; large counts are split over two threads (deciphering
+// dominates loading), with the same result as one pass in order.
+template <typename F> void parallelFor(size_t n, F work) {
+    constexpr size_t kParallelFrom = 2048;
+    if (n < kParallelFrom || std::thread::hardware_concurrency() < 2) {
+        work(size_t{0}, n);
+        return;
     }
-    auto work = [&](size_t from, size_t to) {
+    const size_t half = n / 2;
+    try {
+        std::thread helper(work, half, n);
+        work(size_t{0}, half);
+        helper.join();
+    } catch (const std::system_error&) { // no thread to be had: do the rest here
+        work(half, n);
+    }
+}
+
+// What binds a stored line to its place (associated data of the cipher): the first line of an
+// entry to its owner; every other line of an entry to the owner, to the nonce of the entry's
+// first line (a random value of its own, so a per-entry id that rewrites keep) and to its line
+// number within the entry. A value moved to another entry, another line or another user's file
+// then no longer deciphers.
+std::string ownerBinding(std::string_view user) {
+    std::string ad = "o";
+    ad += user;
+    return ad;
+}
+
+std::string valueBinding(std::string_view user, std::string_view ownerNonce, size_t j) {
+    std::string ad = "v";
+    ad += user;
+    ad.push_back('\0');
+    ad += ownerNonce;
+    ad.push_back(static_cast<char>('0' + j));
+    return ad;
+}
+
+constexpr unsigned char kLegacyFormat = 0x01;
+constexpr auto kEntryStart = static_cast<unsigned char>(store::LineKind::EntryStart);
+constexpr auto kValue = static_cast<unsigned char>(store::LineKind::Value);
+
+// Where an entry stands among the lines: its first line and the lines present (at most seven).
+struct EntryLines {
+    size_t first = 0;
+    size_t present = 0;
+    bool damagedStart = false; // its first line did not decipher; its place was inferred
+};
+
+struct Parsed {
+    std::vector<EntryLines> entries;
+    size_t padLines = 0; // lines missing from a last entry cut short
+};
+
+// Every line deciphered where it can be, and where the entries stand.
+struct Deciphered {
+    std::vector<std::string> plain;
+    std::vector<char> ok;
+    Parsed parsed;
+};
+
+// Finds the entries of a user: a line deciphering to the owner's name starts an entry and takes
+// the six lines after it; a last entry cut short by the end of the file has fewer (its missing
+// values read as empty). A line that does not decipher keeps the place of an entry when six
+// lines follow it that start none and the line after them starts one (or the file ends, or it
+// too does not decipher): so one damaged first line shows one damaged entry and shifts nothing.
+Deciphered decipherRecords(const users::User& user, const LineFile& file) {
+    const size_t n = file.size();
+    Deciphered d;
+    d.plain.resize(n);
+    d.ok.assign(n, 0);
+    std::vector<unsigned char> format(n, 0);
+    const std::string ownerAd = ownerBinding(user.name());
+    // Pass 1: the lines that may start an entry (and every line of an earlier release).
+    parallelFor(n, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            bool good = false;
-            out[i] = user.decrypt(file.line(i), &good);
-            if (ok != nullptr) {
-                (*ok)[i] = good;
+            format[i] = store::lineFormat(file.line(i));
+            if (format[i] == kEntryStart || format[i] == kLegacyFormat) {
+                bool good = false;
+                d.plain[i] = user.decrypt(file.line(i), ownerAd, &good);
+                d.ok[i] = good;
+            }
+        }
+    });
+    const std::string owner = text::foldCase(user.name());
+    // Folding keeps the length of an ASCII text, so an ASCII line of another length cannot
+    // fold to the owner's name; that spares folding nearly every value.
+    const auto isAscii = [](std::string_view t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return (c & 0x80) == 0; });
+    };
+    std::vector<char> isOwner(n, 0);
+    std::vector<char> failed(n, 0); // could start an entry but did not decipher
+    for (size_t i = 0; i < n; ++i) {
+        if (d.ok[i]) {
+            const std::string& line = d.plain[i];
+            isOwner[i] =
+                !(line.size() != owner.size() && isAscii(line)) && text::foldCase(line) == owner;
+        } else {
+            failed[i] = format[i] != kValue;
+        }
+    }
+    const auto damagedStartAt = [&](size_t i) {
+        if (!failed[i] || i + kLinesPerEntry > n) {
+            return false;
+        }
+        for (size_t j = 1; j < kLinesPerEntry; ++j) {
+            if (isOwner[i + j]) {
+                return false;
+            }
+        }
+        const size_t next = i + kLinesPerEntry;
+        return next == n || isOwner[next] || failed[next];
+    };
+    Parsed& p = d.parsed;
+    const auto parse = [&] {
+        p = Parsed();
+        for (size_t i = 0; i < n;) {
+            if (isOwner[i]) {
+                const size_t present = std::min(kLinesPerEntry, n - i);
+                p.entries.push_back({i, present, false});
+                p.padLines = kLinesPerEntry - present;
+                i += present;
+            } else if (damagedStartAt(i)) {
+                p.entries.push_back({i, kLinesPerEntry, true});
+                p.padLines = 0;
+                i += kLinesPerEntry;
+            } else {
+                ++i;
             }
         }
     };
-    constexpr size_t kParallelFrom = 2048;
-    if (file.size() < kParallelFrom || std::thread::hardware_concurrency() < 2) {
-        work(0, file.size());
-        return out;
+    parse();
+    // Lines written without a binding (by a tool, or the field cipher used directly) outside
+    // the entries found: deciphered unbound, and where one starts an entry, found again.
+    std::vector<char> inEntry(n, 0);
+    for (const EntryLines& e : p.entries) {
+        std::fill(inEntry.begin() + static_cast<std::ptrdiff_t>(e.first),
+                  inEntry.begin() + static_cast<std::ptrdiff_t>(e.first + e.present), 1);
     }
-    const size_t half = file.size() / 2;
-    try {
-        std::thread helper(work, half, file.size());
-        work(0, half);
-        helper.join();
-    } catch (const std::system_error&) { // no thread to be had: do the rest here
-        work(half, file.size());
+    bool foundMore = false;
+    for (size_t i = 0; i < n; ++i) {
+        if (!inEntry[i] && format[i] == kValue) {
+            bool good = false;
+            d.plain[i] = user.decrypt(file.line(i), std::string_view(), &good);
+            d.ok[i] = good;
+            if (good && text::foldCase(d.plain[i]) == owner) {
+                isOwner[i] = 1;
+                foundMore = true;
+            }
+        }
     }
-    return out;
+    if (foundMore) {
+        parse();
+    }
+    // Pass 2: the other lines of each entry, bound to the entry's first line.
+    struct Pending {
+        size_t line;
+        size_t entry;
+        size_t j;
+    };
+    std::vector<Pending> pending;
+    std::vector<std::string> nonces(p.entries.size());
+    for (size_t k = 0; k < p.entries.size(); ++k) {
+        const EntryLines& e = p.entries[k];
+        nonces[k] = store::lineNonce(file.line(e.first));
+        for (size_t j = 1; j < e.present; ++j) {
+            if (format[e.first + j] == kValue) {
+                pending.push_back({e.first + j, k, j});
+            }
+        }
+    }
+    parallelFor(pending.size(), [&](size_t from, size_t to) {
+        for (size_t x = from; x < to; ++x) {
+            const Pending& q = pending[x];
+            bool good = false;
+            d.plain[q.line] = user.decrypt(file.line(q.line),
+                                           valueBinding(user.name(), nonces[q.entry], q.j), &good);
+            if (!good) { // a line written without a binding still reads; a moved one does not
+                d.plain[q.line] = user.decrypt(file.line(q.line), std::string_view(), &good);
+            }
+            d.ok[q.line] = good;
+        }
+    });
+    if (p.entries.empty() || p.entries.back().damagedStart) {
+        p.padLines = 0;
+    }
+    return d;
 }
 
 void wipeAll(std::vector<std::string>& v) {
@@ -114,67 +270,41 @@ void wipeAll(std::vector<std::string>& v) {
     v.clear();
 }
 
-// Where an entry stands among the lines: its first line and the lines present (at most seven).
-struct EntryLines {
-    size_t first = 0;
-    size_t present = 0;
-};
-
-struct Parsed {
-    std::vector<EntryLines> entries;
-    size_t padLines = 0; // lines missing from a last entry cut short
-};
-
-// Where the entries of a user stand among the deciphered lines: a line equal to the owner's
-// name starts an entry and takes the six lines after it; a last entry cut short by the end of
-// the file has fewer (its missing values read as empty).
-Parsed parseEntries(const std::vector<std::string>& plain, std::string_view user) {
-    Parsed p;
-    const std::string owner = text::foldCase(user);
-    // Folding keeps the length of an ASCII text, so an ASCII line of another length cannot
-    // fold to the owner's name; that spares folding nearly every value.
-    const auto isAscii = [](std::string_view t) {
-        return std::all_of(t.begin(), t.end(), [](char c) { return (c & 0x80) == 0; });
-    };
-    const auto isOwner = [&](const std::string& line) {
-        if (line.size() != owner.size() && isAscii(line)) {
-            return false;
-        }
-        return text::foldCase(line) == owner;
-    };
-    size_t i = 0;
-    while (i < plain.size()) {
-        if (!isOwner(plain[i])) {
-            ++i;
-            continue;
-        }
-        const size_t present = std::min(kLinesPerEntry, plain.size() - i);
-        p.entries.push_back({i, present});
-        p.padLines = kLinesPerEntry - present;
-        i += present;
+// Line j of an entry, moved out of the deciphered lines ("" when the entry is cut short or the
+// line did not decipher).
+std::string take(Deciphered& d, const EntryLines& s, size_t j, bool& damaged) {
+    if (j >= s.present) {
+        return {};
     }
-    return p;
+    if (!d.ok[s.first + j]) {
+        damaged = true;
+        return {};
+    }
+    return std::move(d.plain[s.first + j]);
 }
 
-// Line j of an entry, moved out of the deciphered lines ("" when the entry is cut short).
-std::string take(std::vector<std::string>& plain, const EntryLines& s, size_t j) {
-    return j < s.present ? std::move(plain[s.first + j]) : std::string();
-}
-
-Entry entryFrom(std::vector<std::string>& plain, const EntryLines& s) {
+Entry entryFrom(Deciphered& d, const EntryLines& s) {
     Entry e;
-    e.category = take(plain, s, kCategoryLine);
-    e.title = take(plain, s, kTitleLine);
+    e.damaged = s.damagedStart;
+    e.category = take(d, s, kCategoryLine, e.damaged);
+    bool titleDamaged = false;
+    e.title = take(d, s, kTitleLine, titleDamaged);
+    // An entry whose first line is damaged shows as damaged whatever its title line holds (the
+    // values bound to it are its own and are shown); so does one whose title is damaged.
+    if (titleDamaged || s.damagedStart) {
+        e.damaged = true;
+        store::wipe(e.title);
+        e.title = std::string(kDamagedTitle);
+    }
     for (size_t n = 0; n < 4; ++n) {
-        e.values[n] = take(plain, s, kValueLines[n]);
+        e.values[n] = take(d, s, kValueLines[n], e.damaged);
     }
     return e;
 }
 
 // The seven plain lines of an entry, in file order.
 std::array<std::string_view, kLinesPerEntry> linesOf(std::string_view owner, const Entry& e) {
-    return {owner,       e.category,  e.values[0], e.values[1],
-            e.values[2], e.title,     e.values[3]};
+    return {owner, e.category, e.values[0], e.values[1], e.values[2], e.title, e.values[3]};
 }
 
 // Gives every entry its labels: the index rows where there are four for it, else the rule.
@@ -192,6 +322,30 @@ void assignLabels(std::vector<Entry>& entries, const std::vector<std::string>& r
 void appendLine(std::string& content, std::string_view line) {
     content.append(line);
     content.push_back('\n');
+}
+
+// A new entry's seven stored lines: its first line, then the others bound to it.
+std::string encryptEntry(const users::User& user, const Entry& e) {
+    const auto plain = linesOf(user.name(), e);
+    std::string out;
+    const std::string first =
+        user.encrypt(plain[0], ownerBinding(user.name()), store::LineKind::EntryStart);
+    appendLine(out, first);
+    const std::string nonce = store::lineNonce(first);
+    for (size_t j = 1; j < kLinesPerEntry; ++j) {
+        appendLine(out, user.encrypt(plain[j], valueBinding(user.name(), nonce, j)));
+    }
+    return out;
+}
+
+// Empty values for lines from..6 of an entry cut short whose first line is stored as ownerLine.
+std::string paddingLines(const users::User& user, std::string_view ownerLine, size_t from) {
+    const std::string nonce = store::lineNonce(ownerLine);
+    std::string out;
+    for (size_t j = from; j < kLinesPerEntry; ++j) {
+        appendLine(out, user.encrypt("", valueBinding(user.name(), nonce, j)));
+    }
+    return out;
 }
 
 std::string indexContent(const std::vector<Entry>& entries, size_t fromEntry = 0) {
@@ -302,15 +456,23 @@ FileFault RecordFile::read(const users::User& user, const Categories& categories
     if (record.readError) {
         return FileFault::Record;
     }
-    std::vector<std::string> plain = decryptAll(user, record);
-    const Parsed parsed = parseEntries(plain, user.name());
+    Deciphered deciphered = decipherRecords(user, record);
+    const Parsed& parsed = deciphered.parsed;
     entries.reserve(parsed.entries.size());
     spans_.reserve(parsed.entries.size());
+    size_t damagedTitles = 0;
     for (const EntryLines& s : parsed.entries) {
-        entries.push_back(entryFrom(plain, s));
+        entries.push_back(entryFrom(deciphered, s));
         spans_.push_back({s.first, s.present});
+        // Each damaged entry its own title, so that an edit or removal takes that one only.
+        if (entries.back().damaged && entries.back().title == kDamagedTitle &&
+            ++damagedTitles > 1) {
+            // "(damaged entry 2)" and so on.
+            entries.back().title = std::string(kDamagedTitle.substr(0, kDamagedTitle.size() - 1)) +
+                                   " " + std::to_string(damagedTitles) + ")";
+        }
     }
-    wipeAll(plain);
+    wipeAll(deciphered.plain);
 
     LineFile index = readWholeLines(paths->index);
     assignLabels(entries, index.lines(), categories);
@@ -319,9 +481,8 @@ FileFault RecordFile::read(const users::User& user, const Categories& categories
     const bool plainLf = record.content.find('\r') == std::string::npos;
     if (plainLf) {
         stored_ = std::move(record.content);
-        stored_.resize(record.spans.empty()
-                           ? 0
-                           : record.spans.back().first + record.spans.back().second + 1);
+        stored_.resize(
+            record.spans.empty() ? 0 : record.spans.back().first + record.spans.back().second + 1);
         lines_.reserve(record.size());
         for (const auto& [offset, length] : record.spans) {
             lines_.push_back({offset, length});
@@ -361,28 +522,29 @@ FileFault RecordFile::append(const users::User& user, const Categories& categori
             return fault;
         }
     }
-    const std::uintmax_t recordBefore = recordStamp_.size;
-    const std::uintmax_t indexBefore = indexStamp_.size;
     const size_t n = entries.size();
 
     std::string added;
-    for (size_t i = 0; i < padLines_; ++i) {
-        appendLine(added, user.encrypt(""));
+    if (padLines_ > 0 && !spans_.empty()) {
+        const Line& first = lines_[spans_.back().first];
+        added = paddingLines(user, std::string_view(stored_).substr(first.offset, first.length),
+                             kLinesPerEntry - padLines_);
     }
-    for (std::string_view v : linesOf(user.name(), entry)) {
-        appendLine(added, user.encrypt(v));
-    }
-    if (store::appendDurable(paths->record, added)) {
-        store::truncateTo(paths->record, recordBefore);
-        return FileFault::Record;
-    }
+    added += encryptEntry(user, entry);
 
+    // The labels go first: a kill between the two writes leaves index rows beyond the last
+    // entry, which a load ignores and the next append cuts away, never an entry without its
+    // own labels.
+    std::error_code ec;
+    const auto oldIndex = store::readFile(paths->index, ec);
+    if (!oldIndex && ec.value() != ENOENT) {
+        return FileFault::Index;
+    }
     std::vector<Entry> one{entry};
-    std::error_code indexError;
-    if (indexRows_ > kLabelsPerEntry * n) {
+    const bool rowsBeyond = indexRows_ > kLabelsPerEntry * n;
+    if (rowsBeyond) {
         // Rows beyond the last entry would become the new entry's labels: write the index anew.
-        indexError =
-            store::replaceAtomically(paths->index, indexContent(entries) + indexContent(one));
+        ec = store::replaceAtomically(paths->index, indexContent(entries) + indexContent(one));
     } else {
         // The rows the file lacks (completed by the rule when read), then the new labels.
         const std::string rows = indexContent(entries, indexRows_ / kLabelsPerEntry);
@@ -391,14 +553,25 @@ FileFault RecordFile::append(const users::User& user, const Categories& categori
         for (size_t i = 0; i < partial; ++i) {
             missing.remove_prefix(missing.find('\n') + 1);
         }
-        indexError = store::appendDurable(paths->index, std::string(missing) + indexContent(one));
-        if (indexError) {
-            store::truncateTo(paths->index, indexBefore);
-        }
+        ec = store::appendLines(paths->index, std::string(missing) + indexContent(one));
     }
-    if (indexError) {
-        store::truncateTo(paths->record, recordBefore);
+    if (ec) {
         return FileFault::Index;
+    }
+    if (store::appendLines(paths->record, added)) {
+        // Put the index back as it was (rows beyond the last entry would do no harm either).
+        const std::string before = oldIndex.value_or(std::string());
+        if (rowsBeyond || !oldIndex) {
+            (void)(oldIndex ? store::replaceAtomically(paths->index, before)
+                            : store::truncateTo(paths->index, 0));
+        } else if (const auto now = store::readFile(paths->index)) {
+            size_t same = 0;
+            while (same < before.size() && same < now->size() && before[same] == (*now)[same]) {
+                ++same;
+            }
+            (void)store::replaceTail(paths->index, now->size(), same, before.substr(same));
+        }
+        return FileFault::Record;
     }
 
     // Memory follows the files.
@@ -448,11 +621,6 @@ FileFault RecordFile::rewrite(const users::User& user, std::vector<Entry>& entri
         lines.push_back({stored.size(), lines_[i].length});
         appendLine(stored, std::string_view(stored_).substr(lines_[i].offset, lines_[i].length));
     }
-    const auto addLine = [&](std::string_view plainValue) {
-        const std::string line = user.encrypt(plainValue);
-        lines.push_back({stored.size(), line.size()});
-        appendLine(stored, line);
-    };
     std::vector<Span> spans;
     spans.reserve(spans_.size() + 1);
     for (size_t k = 0; k < spans_.size(); ++k) {
@@ -460,11 +628,19 @@ FileFault RecordFile::rewrite(const users::User& user, std::vector<Entry>& entri
             spans.push_back({newLineOf[spans_[k].first], spans_[k].present});
         }
     }
+    const auto addLines = [&](const std::string& content) {
+        for (size_t start = 0; start < content.size();) {
+            const size_t end = content.find('\n', start);
+            lines.push_back({stored.size(), end - start});
+            appendLine(stored, std::string_view(content).substr(start, end - start));
+            start = end + 1;
+        }
+    };
     const bool padLast = padLines_ > 0 && !spans_.empty() && !dropEntry.back();
     if (padLast) {
-        for (size_t i = 0; i < padLines_; ++i) {
-            addLine("");
-        }
+        const Line& first = lines_[spans_.back().first];
+        addLines(paddingLines(user, std::string_view(stored_).substr(first.offset, first.length),
+                              kLinesPerEntry - padLines_));
         spans.back().present = kLinesPerEntry;
     }
 
@@ -479,17 +655,15 @@ FileFault RecordFile::rewrite(const users::User& user, std::vector<Entry>& entri
     }
     if (added != nullptr) {
         const size_t first = lines.size();
-        for (std::string_view v : linesOf(user.name(), *added)) {
-            addLine(v);
-        }
+        addLines(encryptEntry(user, *added));
         spans.push_back({first, kLinesPerEntry});
         kept.push_back(*added);
     }
 
     const std::string index = indexContent(kept);
-    const std::error_code ec = store::replacePair(
-        user.folder(), savingMarkerName(user.name()), {recordFileName(user.name()), stored},
-        {indexFileName(user.name()), index});
+    const std::error_code ec = store::replacePair(user.folder(), savingMarkerName(user.name()),
+                                                  {recordFileName(user.name()), stored},
+                                                  {indexFileName(user.name()), index});
     if (ec) {
         // The caller reads the files again; the entries it passed are gone from here.
         entries = std::move(kept);
@@ -509,39 +683,60 @@ FileFault RecordFile::rewrite(const users::User& user, std::vector<Entry>& entri
     return FileFault::None;
 }
 
-std::error_code copyRecordFile(const users::User& from, const users::User& to,
-                               const fs::path& target) {
+std::optional<std::string> recordFileCopy(const users::User& from, const users::User& to) {
     const auto source = from.folder().fileByName(recordFileName(from.name()));
-    if (!source) {
-        return std::make_error_code(std::errc::invalid_argument);
-    }
-    if (auto ec = finishInterruptedSave(from.folder(), from.name())) {
-        return ec;
+    if (!source || finishInterruptedSave(from.folder(), from.name())) {
+        return std::nullopt;
     }
     LineFile record = readWholeLines(*source);
     if (record.readError) {
-        return std::make_error_code(std::errc::io_error);
+        return std::nullopt;
     }
-    std::vector<char> ok;
-    std::vector<std::string> plain = decryptAll(from, record, &ok);
-    const Parsed parsed = parseEntries(plain, from.name());
-    std::vector<bool> ownerLine(plain.size(), false);
-    for (const EntryLines& s : parsed.entries) {
-        ownerLine[s.first] = true;
+    Deciphered d = decipherRecords(from, record);
+    // Per line: the entry it belongs to and its number there (0 for lines outside entries).
+    std::vector<const EntryLines*> entryOf(record.size(), nullptr);
+    for (const EntryLines& e : d.parsed.entries) {
+        for (size_t j = 0; j < e.present; ++j) {
+            entryOf[e.first + j] = &e;
+        }
     }
     std::string content;
     content.reserve(record.content.size() + 64);
-    for (size_t i = 0; i < plain.size(); ++i) {
-        if (ownerLine[i]) {
-            appendLine(content, to.encrypt(to.name()));
-        } else if (ok[i]) {
-            appendLine(content, to.encrypt(plain[i]));
-        } else {
+    std::string nonce;
+    for (size_t i = 0; i < record.size(); ++i) {
+        const EntryLines* e = entryOf[i];
+        if (e != nullptr && e->first == i) {
+            if (e->damagedStart) {
+                appendLine(content, record.line(i)); // keeps its place, still damaged
+                nonce = store::lineNonce(record.line(i));
+            } else {
+                const std::string first =
+                    to.encrypt(to.name(), ownerBinding(to.name()), store::LineKind::EntryStart);
+                nonce = store::lineNonce(first);
+                appendLine(content, first);
+            }
+        } else if (!d.ok[i]) {
             appendLine(content, record.line(i));
+        } else if (e != nullptr) {
+            appendLine(content,
+                       to.encrypt(d.plain[i], valueBinding(to.name(), nonce, i - e->first)));
+        } else {
+            appendLine(content, to.encrypt(d.plain[i]));
         }
     }
-    wipeAll(plain);
-    return store::replaceAtomically(target, content);
+    wipeAll(d.plain);
+    return content;
+}
+
+std::error_code copyRecordFile(const users::User& from, const users::User& to,
+                               const fs::path& target) {
+    auto content = recordFileCopy(from, to);
+    if (!content) {
+        return std::make_error_code(std::errc::io_error);
+    }
+    const auto ec = store::replaceAtomically(target, *content);
+    store::wipe(*content);
+    return ec;
 }
 
 Migration migrateSharedRecords(const users::User& user, const Categories& categories) {
@@ -559,8 +754,9 @@ Migration migrateSharedRecords(const users::User& user, const Categories& catego
         return result; // the load that follows reports it; migrate at a later sign-in
     }
     LineFile shared = readWholeLines(*sharedPath, true);
-    std::vector<std::string> sharedPlain = decryptAll(user, shared);
-    const Parsed moved = parseEntries(sharedPlain, user.name());
+    Deciphered sharedRead = decipherRecords(user, shared);
+    const Parsed& moved = sharedRead.parsed;
+    std::vector<std::string>& sharedPlain = sharedRead.plain;
 
     if (moved.entries.empty()) {
         wipeAll(sharedPlain);
@@ -573,17 +769,21 @@ Migration migrateSharedRecords(const users::User& user, const Categories& catego
     // The user's own file first (any entries it already holds stay), then the moved entries as
     // stored, each filled up to seven lines.
     std::string record = own.stored_;
-    for (size_t i = 0; i < own.padLines_; ++i) {
-        appendLine(record, user.encrypt(""));
+    if (own.padLines_ > 0 && !own.spans_.empty()) {
+        const auto& first = own.lines_[own.spans_.back().first];
+        record +=
+            paddingLines(user, std::string_view(own.stored_).substr(first.offset, first.length),
+                         kLinesPerEntry - own.padLines_);
     }
     std::string index = indexContent(ownEntries);
     for (const EntryLines& s : moved.entries) {
+        if (s.damagedStart) {
+            continue; // not known to be this user's
+        }
         for (size_t j = 0; j < s.present; ++j) {
             appendLine(record, shared.line(s.first + j));
         }
-        for (size_t j = s.present; j < kLinesPerEntry; ++j) {
-            appendLine(record, user.encrypt(""));
-        }
+        record += paddingLines(user, shared.line(s.first), s.present);
         const std::string category = s.present > kCategoryLine ? sharedPlain[s.first + 1] : "";
         for (const auto& label : categories.labelsFor(category)) {
             appendLine(index, label);
@@ -608,9 +808,22 @@ std::error_code EncryptUserData(const users::User& user, const std::vector<std::
     if (!recordPath) {
         return std::make_error_code(std::errc::invalid_argument);
     }
+    // Each line equal to the user's name starts an entry; the six after it are bound to it.
     std::string content;
+    std::string nonce;
+    size_t j = kLinesPerEntry;
     for (const auto& line : lines) {
-        appendLine(content, user.encrypt(line));
+        if (text::equalsIgnoreCase(line, user.name())) {
+            const std::string first =
+                user.encrypt(line, ownerBinding(user.name()), store::LineKind::EntryStart);
+            nonce = store::lineNonce(first);
+            appendLine(content, first);
+            j = 1;
+        } else if (j < kLinesPerEntry) {
+            appendLine(content, user.encrypt(line, valueBinding(user.name(), nonce, j++)));
+        } else {
+            appendLine(content, user.encrypt(line));
+        }
     }
     return store::replaceAtomically(*recordPath, content);
 }

@@ -4,7 +4,10 @@
 //   "._pass.accanna"   the entries: seven enciphered lines each (owner, category, value 1,
 //                      value 2, value 3, title, value 4); a line deciphering to the owner's name
 //                      starts an entry and takes the six lines after it; any other line between
-//                      entries is passed over (and kept as stored).
+//                      entries is passed over (and kept as stored). The six lines are bound to
+//                      the first (user, the first line's nonce, line number), so a value moved
+//                      elsewhere reads as damaged. A first line that does not decipher, followed
+//                      by six lines that start no entry, keeps its place as a damaged entry.
 //   "._catIndexanna"   four plain label lines per entry, in the order of the entries.
 //   "._savinganna"     present only while both files are replaced together.
 //   "._pass.acc"       the shared file of earlier releases, read once by the migration.
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -130,6 +134,9 @@ private:
 // both this copy. A missing record file gives an empty one.
 std::error_code copyRecordFile(const users::User& from, const users::User& to,
                                const std::filesystem::path& target);
+// The same copy as content, for a caller that replaces it together with another file. nullopt
+// when the record file cannot be read.
+std::optional<std::string> recordFileCopy(const users::User& from, const users::User& to);
 
 Migration migrateSharedRecords(const users::User& user, const Categories& categories);
 

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -158,22 +159,56 @@ bool base64Decode(std::string_view text, std::string& out) {
     return true;
 }
 
+namespace {
+
+constexpr size_t kPadBlock = 32;
+
+// The associated data of a line: its format byte, then the caller's binding.
+std::string associatedOf(unsigned char format, std::string_view associated) {
+    std::string ad(1, static_cast<char>(format));
+    ad.append(associated);
+    return ad;
+}
+
+} // namespace
+
 std::string encryptLine(const Key& key, std::string_view plain) {
+    return encryptLine(key, plain, {}, LineKind::Value);
+}
+
+std::string encryptLine(const Key& key, std::string_view plain, std::string_view associated,
+                        LineKind kind) {
     if (!key.valid()) {
         throw std::logic_error("encryptLine without a key");
     }
-    std::string raw(1 + kNonce + plain.size() + kTag, '\0');
+    const auto format = static_cast<unsigned char>(kind);
+    // Padded inside the cipher: at least one byte of padding, to the next multiple of 32.
+    const size_t padded = (plain.size() / kPadBlock + 1) * kPadBlock;
+    SecretBytes buffer(padded);
+    std::memcpy(buffer.data(), plain.data(), plain.size());
+    size_t paddedSize = 0;
+    if (sodium_pad(&paddedSize, buffer.data(), plain.size(), kPadBlock, padded) != 0 ||
+        paddedSize != padded) {
+        throw std::logic_error("padding failed");
+    }
+    const std::string ad = associatedOf(format, associated);
+    std::string raw(1 + kNonce + padded + kTag, '\0');
     auto* p = reinterpret_cast<unsigned char*>(raw.data());
-    p[0] = kFormat;
+    p[0] = format;
     randombytes_buf(p + 1, kNonce);
     unsigned long long clen = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(p + 1 + kNonce, &clen,
-                                               reinterpret_cast<const unsigned char*>(plain.data()),
-                                               plain.size(), p, 1, nullptr, p + 1, key.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(p + 1 + kNonce, &clen, buffer.data(), padded,
+                                               reinterpret_cast<const unsigned char*>(ad.data()),
+                                               ad.size(), nullptr, p + 1, key.data());
     return base64Encode(raw);
 }
 
 std::string decryptLine(const Key& key, std::string_view line, bool* ok) {
+    return decryptLine(key, line, {}, ok);
+}
+
+std::string decryptLine(const Key& key, std::string_view line, std::string_view associated,
+                        bool* ok) {
     if (ok != nullptr) {
         *ok = false;
     }
@@ -184,23 +219,172 @@ std::string decryptLine(const Key& key, std::string_view line, bool* ok) {
         return {};
     }
     std::string raw;
-    if (!base64Decode(line, raw) || raw.size() < 1 + kNonce + kTag ||
-        static_cast<unsigned char>(raw[0]) != kFormat) {
+    if (!base64Decode(line, raw) || raw.size() < 1 + kNonce + kTag) {
         return {};
     }
+    const auto format = static_cast<unsigned char>(raw[0]);
+    const bool padded = format == static_cast<unsigned char>(LineKind::Value) ||
+                        format == static_cast<unsigned char>(LineKind::EntryStart);
+    if (format != kFormat && !padded) {
+        return {};
+    }
+    const std::string ad = associatedOf(format, padded ? associated : std::string_view());
     const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
     std::string plain(raw.size() - 1 - kNonce - kTag, '\0');
     unsigned long long plen = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(
             reinterpret_cast<unsigned char*>(plain.data()), &plen, nullptr, p + 1 + kNonce,
-            raw.size() - 1 - kNonce, p, 1, p + 1, key.data()) != 0) {
+            raw.size() - 1 - kNonce, reinterpret_cast<const unsigned char*>(ad.data()), ad.size(),
+            p + 1, key.data()) != 0) {
         return {};
     }
     plain.resize(plen);
+    if (padded) {
+        size_t unpadded = 0;
+        if (sodium_unpad(&unpadded, reinterpret_cast<const unsigned char*>(plain.data()),
+                         plain.size(), kPadBlock) != 0) {
+            wipe(plain);
+            return {};
+        }
+        plain.resize(unpadded);
+    }
     if (ok != nullptr) {
         *ok = true;
     }
     return plain;
+}
+
+unsigned char lineFormat(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
+        line.remove_suffix(1);
+    }
+    if (line.size() < 4) {
+        return 0;
+    }
+    std::string raw;
+    if (!base64Decode(line.substr(0, 4), raw) || raw.empty()) {
+        return 0;
+    }
+    return static_cast<unsigned char>(raw[0]);
+}
+
+std::string lineNonce(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
+        line.remove_suffix(1);
+    }
+    // The nonce takes bytes 1 to 24: the first 36 characters of Base64 hold bytes 0 to 26.
+    if (line.size() < 36) {
+        return {};
+    }
+    std::string raw;
+    if (!base64Decode(line.substr(0, 36), raw) || raw.size() < 1 + kNonce) {
+        return {};
+    }
+    return raw.substr(1, kNonce);
+}
+
+namespace {
+
+// What the earlier releases wrote: crypto_pwhash_str with the interactive limits.
+constexpr std::string_view kLegacyPrefix = "$argon2id$v=19$m=65536,t=2,p=1$";
+constexpr std::string_view kCurrentPrefix = "$quorvel-v2$";
+constexpr size_t kSaltBytes = crypto_pwhash_SALTBYTES;
+constexpr size_t kCheckBytes = 32;
+
+std::atomic<unsigned long long> g_opsLimit{UserSecret::kOpsLimit};
+std::atomic<size_t> g_memLimit{UserSecret::kMemLimit};
+
+std::string currentLimits() {
+    return "m=" + std::to_string(g_memLimit.load() / 1024) +
+           ",t=" + std::to_string(g_opsLimit.load());
+}
+
+// The derivation's output split into the key and the check by keyed hashes.
+bool derive(std::string_view password, std::string_view installationCode, const unsigned char* salt,
+            Key& key, unsigned char* check) {
+    ensureSodium();
+    SecretBytes input(password.size() + installationCode.size());
+    if (!input.empty()) {
+        std::memcpy(input.data(), password.data(), password.size());
+        std::memcpy(input.data() + password.size(), installationCode.data(),
+                    installationCode.size());
+    }
+    SecretBytes master(32);
+    if (crypto_pwhash(master.data(), master.size(), reinterpret_cast<const char*>(input.data()),
+                      input.size(), salt, g_opsLimit.load(), g_memLimit.load(),
+                      crypto_pwhash_ALG_ARGON2ID13) != 0) {
+        return false;
+    }
+    static constexpr std::string_view kKeyContext = "quorvel user data key v2";
+    static constexpr std::string_view kCheckContext = "quorvel password check v2";
+    SecretBytes keyBytes(Key::kSize);
+    crypto_generichash(keyBytes.data(), keyBytes.size(),
+                       reinterpret_cast<const unsigned char*>(kKeyContext.data()),
+                       kKeyContext.size(), master.data(), master.size());
+    crypto_generichash(check, kCheckBytes,
+                       reinterpret_cast<const unsigned char*>(kCheckContext.data()),
+                       kCheckContext.size(), master.data(), master.size());
+    key = Key::fromBytes(keyBytes.data());
+    return true;
+}
+
+} // namespace
+
+std::string UserSecret::create(std::string_view password, std::string_view installationCode,
+                               Key& key) {
+    ensureSodium();
+    unsigned char salt[kSaltBytes];
+    randombytes_buf(salt, sizeof salt);
+    unsigned char check[kCheckBytes];
+    if (!derive(password, installationCode, salt, key, check)) {
+        throw std::runtime_error("out of memory while deriving a key");
+    }
+    return std::string(kCurrentPrefix) + currentLimits() + "$" +
+           base64Encode(std::string_view(reinterpret_cast<const char*>(salt), sizeof salt)) + "$" +
+           base64Encode(std::string_view(reinterpret_cast<const char*>(check), sizeof check));
+}
+
+void UserSecret::setLimitsForTests(unsigned long long ops, size_t mem) {
+    g_opsLimit = ops == 0 ? kOpsLimit : ops;
+    g_memLimit = mem == 0 ? kMemLimit : mem;
+}
+
+bool UserSecret::isCurrent(std::string_view verifier) {
+    return verifier.substr(0, kCurrentPrefix.size()) == kCurrentPrefix;
+}
+
+Key UserSecret::unlock(std::string_view verifier, std::string_view password,
+                       std::string_view installationCode) {
+    // Exactly the form and limits this program writes; nothing else is derived.
+    const std::string head = std::string(kCurrentPrefix) + currentLimits() + "$";
+    if (verifier.substr(0, head.size()) != head) {
+        return {};
+    }
+    std::string_view rest = verifier.substr(head.size());
+    const size_t dollar = rest.find('$');
+    if (dollar == std::string_view::npos) {
+        return {};
+    }
+    std::string salt;
+    std::string check;
+    if (!base64Decode(rest.substr(0, dollar), salt) || salt.size() != kSaltBytes ||
+        !base64Decode(rest.substr(dollar + 1), check) || check.size() != kCheckBytes) {
+        return {};
+    }
+    Key key;
+    unsigned char computed[kCheckBytes];
+    if (!derive(password, installationCode, reinterpret_cast<const unsigned char*>(salt.data()),
+                key, computed)) {
+        return {};
+    }
+    if (sodium_memcmp(computed, check.data(), kCheckBytes) != 0) {
+        return {};
+    }
+    return key;
+}
+
+bool isLegacyVerifier(std::string_view verifier) {
+    return verifier.substr(0, kLegacyPrefix.size()) == kLegacyPrefix;
 }
 
 std::string makePasswordVerifier(std::string_view password) {
@@ -215,7 +399,7 @@ std::string makePasswordVerifier(std::string_view password) {
 
 bool checkPasswordVerifier(std::string_view verifier, std::string_view password) {
     ensureSodium();
-    if (verifier.empty() || verifier.size() >= crypto_pwhash_STRBYTES) {
+    if (!isLegacyVerifier(verifier) || verifier.size() >= crypto_pwhash_STRBYTES) {
         return false;
     }
     char buf[crypto_pwhash_STRBYTES] = {};

@@ -4,10 +4,13 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,8 @@ namespace {
 
 std::mutex g_hookMutex;
 FaultHook g_hook;
+int g_faultError = EIO;
+std::optional<std::uintmax_t> g_writeBudget;
 
 bool injectFault(std::string_view step, const fs::path& path) {
     FaultHook hook;
@@ -31,12 +36,24 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 std::error_code injectedError() {
-    return {EIO, std::generic_category()};
+    std::lock_guard lock(g_hookMutex);
+    return {g_faultError, std::generic_category()};
+}
+
+// How many of want bytes the write budget lets through (all of them without a budget).
+size_t allowedBytes(size_t want) {
+    std::lock_guard lock(g_hookMutex);
+    if (!g_writeBudget) {
+        return want;
+    }
+    const size_t allowed = static_cast<size_t>(std::min<std::uintmax_t>(want, *g_writeBudget));
+    *g_writeBudget -= allowed;
+    return allowed;
 }
 
 class Fd {
 public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -50,19 +67,99 @@ public:
         fd_ = -1;
         return fd;
     }
+    void reset(int fd) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
 
 private:
     int fd_;
 };
 
-std::error_code writeAll(int fd, std::string_view data, const fs::path& path) {
+int openFolder(const fs::path& folder) {
+    return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// An flock on a folder, taken without waiting (see removeStaleTemporaries).
+class FolderFlock {
+public:
+    enum class Mode { Shared, Exclusive };
+    FolderFlock(const fs::path& folder, Mode mode);
+    ~FolderFlock();
+    FolderFlock(const FolderFlock&) = delete;
+    FolderFlock& operator=(const FolderFlock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+inline FolderFlock::FolderFlock(const fs::path& folder, Mode mode) {
+    Fd fd(openFolder(folder));
+    if (fd.get() < 0) {
+        return;
+    }
+    const int op = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int rc = 0;
+    while ((rc = ::flock(fd.get(), op)) != 0 && errno == EINTR) {
+    }
+    if (rc == 0) {
+        fd_ = fd.release();
+    }
+}
+
+inline FolderFlock::~FolderFlock() {
+    if (fd_ >= 0) {
+        ::close(fd_); // closing the descriptor releases the lock
+    }
+}
+
+// A file opened through its folder, never through a link.
+struct FolderFile {
+    Fd dir;
+    Fd file;
+    std::string name;
+};
+
+std::error_code openInFolder(const fs::path& path, int flags, FolderFile& out) {
+    out.name = path.filename().string();
+    if (out.name.empty() || out.name == "." || out.name == "..") {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    out.dir.reset(openFolder(path.parent_path()));
+    if (out.dir.get() < 0) {
+        return lastError();
+    }
+    // O_NONBLOCK: a planted FIFO must not hang the program; it is refused below.
+    out.file.reset(::openat(out.dir.get(), out.name.c_str(),
+                            flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+    if (out.file.get() < 0) {
+        return lastError();
+    }
+    struct stat st {};
+    if (::fstat(out.file.get(), &st) != 0) {
+        return lastError();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        out.file.reset(-1);
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    return {};
+}
+
+std::error_code writeAll(int fd, std::string_view data, const fs::path& path,
+                         std::optional<off_t> at = std::nullopt) {
     if (injectFault("write", path)) {
         return injectedError();
     }
+    const size_t allowed = allowedBytes(data.size());
     const char* p = data.data();
-    size_t left = data.size();
+    size_t left = allowed;
+    off_t offset = at.value_or(0);
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        ssize_t n = at ? ::pwrite(fd, p, left, offset) : ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -70,9 +167,33 @@ std::error_code writeAll(int fd, std::string_view data, const fs::path& path) {
             return lastError();
         }
         p += n;
+        offset += n;
         left -= static_cast<size_t>(n);
     }
+    if (allowed < data.size()) {
+        return std::make_error_code(std::errc::no_space_on_device);
+    }
     return {};
+}
+
+// Puts bytes back without the fault injection (what a failed write restores was on disk).
+void restoreBytes(int fd, std::string_view data, off_t at, off_t size) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::pwrite(fd, p, left, at);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        p += n;
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+    (void)::ftruncate(fd, size);
+    (void)::fsync(fd);
 }
 
 std::error_code syncFd(int fd, const fs::path& path) {
@@ -85,16 +206,19 @@ std::error_code syncFd(int fd, const fs::path& path) {
     return {};
 }
 
-std::error_code syncFolder(const fs::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return lastError();
-    }
-    Fd guard(fd);
+std::error_code syncFolderFd(int fd) {
     if (::fsync(fd) != 0 && errno != EINVAL) {
         return lastError();
     }
     return {};
+}
+
+std::error_code syncFolder(const fs::path& folder) {
+    Fd guard(openFolder(folder));
+    if (guard.get() < 0) {
+        return lastError();
+    }
+    return syncFolderFd(guard.get());
 }
 
 std::string randomSuffix() {
@@ -106,21 +230,7 @@ std::string randomSuffix() {
     return s;
 }
 
-} // namespace
-
-void setFaultHook(FaultHook hook) {
-    std::lock_guard lock(g_hookMutex);
-    g_hook = std::move(hook);
-}
-
-std::optional<std::string> readFile(const fs::path& path, std::error_code& ec) {
-    ec.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ec = lastError();
-        return std::nullopt;
-    }
-    Fd guard(fd);
+std::optional<std::string> readAll(int fd, std::error_code& ec) {
     std::string out;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
@@ -144,9 +254,67 @@ std::optional<std::string> readFile(const fs::path& path, std::error_code& ec) {
     return out;
 }
 
+// Replaces the bytes from keep to the end of an open file (of size bytes) with content.
+std::error_code replaceTailFd(int fd, const fs::path& path, off_t size, off_t keep,
+                              std::string_view content) {
+    std::string saved(static_cast<size_t>(size - keep), '\0');
+    if (!saved.empty() &&
+        ::pread(fd, saved.data(), saved.size(), keep) != static_cast<ssize_t>(saved.size())) {
+        return errno != 0 ? lastError() : std::make_error_code(std::errc::io_error);
+    }
+    std::error_code ec = writeAll(fd, content, path, keep);
+    const off_t end = keep + static_cast<off_t>(content.size());
+    if (!ec && end < size && ::ftruncate(fd, end) != 0) {
+        ec = lastError();
+    }
+    if (!ec) {
+        ec = syncFd(fd, path);
+    }
+    if (ec) {
+        restoreBytes(fd, saved, keep, size);
+    }
+    return ec;
+}
+
+} // namespace
+
+void setFaultHook(FaultHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_hook = std::move(hook);
+}
+
+void setFaultError(int error) {
+    std::lock_guard lock(g_hookMutex);
+    g_faultError = error;
+}
+
+void setWriteBudget(std::optional<std::uintmax_t> bytes) {
+    std::lock_guard lock(g_hookMutex);
+    g_writeBudget = bytes;
+}
+
+std::optional<std::string> readFile(const fs::path& path, std::error_code& ec) {
+    ec.clear();
+    FolderFile f;
+    if ((ec = openInFolder(path, O_RDONLY, f))) {
+        return std::nullopt;
+    }
+    return readAll(f.file.get(), ec);
+}
+
 std::optional<std::string> readFile(const fs::path& path) {
     std::error_code ec;
     return readFile(path, ec);
+}
+
+std::optional<std::string> readDocument(const fs::path& path, std::error_code& ec) {
+    ec.clear();
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        ec = lastError();
+        return std::nullopt;
+    }
+    return readAll(fd.get(), ec);
 }
 
 std::vector<std::string> readLines(const fs::path& path, bool* existed, bool dropUnterminated) {
@@ -163,19 +331,30 @@ std::vector<std::string> readLines(const fs::path& path, bool* existed, bool dro
 
 bool exists(const fs::path& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::error_code replaceAtomically(const fs::path& path, std::string_view content) {
     const fs::path folder = path.parent_path();
-    fs::path temp;
-    int fd = -1;
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
     if (injectFault("open", path)) {
         return injectedError();
     }
+    Fd dir(openFolder(folder));
+    if (dir.get() < 0) {
+        return lastError();
+    }
+    // Shared: a cleaner of stale temporaries waits for no one and skips while we write.
+    FolderFlock lock(folder, FolderFlock::Mode::Shared);
+    std::string temp;
+    int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = folder / (std::string(kTempPrefix) + randomSuffix());
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        temp = std::string(kTempPrefix) + randomSuffix();
+        fd = ::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
         if (fd < 0 && errno != EEXIST) {
             return lastError();
         }
@@ -194,42 +373,119 @@ std::error_code replaceAtomically(const fs::path& path, std::string_view content
     if (!ec && injectFault("rename", path)) {
         ec = injectedError();
     }
-    if (!ec && ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ec && ::renameat(dir.get(), temp.c_str(), dir.get(), name.c_str()) != 0) {
         ec = lastError();
     }
     if (ec) {
-        ::unlink(temp.c_str());
+        ::unlinkat(dir.get(), temp.c_str(), 0);
         return ec;
     }
-    return syncFolder(folder);
+    return syncFolderFd(dir.get());
 }
 
 std::error_code appendDurable(const fs::path& path, std::string_view content) {
     if (injectFault("open", path)) {
         return injectedError();
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return lastError();
-    }
-    Fd guard(fd);
-    if (auto ec = writeAll(fd, content, path)) {
+    FolderFile f;
+    if (auto ec = openInFolder(path, O_WRONLY | O_CREAT, f)) {
         return ec;
     }
-    if (auto ec = syncFd(fd, path)) {
-        return ec;
-    }
-    if (::close(guard.release()) != 0) {
+    struct stat st {};
+    if (::fstat(f.file.get(), &st) != 0) {
         return lastError();
     }
-    return {};
+    return replaceTailFd(f.file.get(), path, st.st_size, st.st_size, content);
+}
+
+std::error_code appendLines(const fs::path& path, std::string_view content) {
+    if (injectFault("open", path)) {
+        return injectedError();
+    }
+    FolderFile f;
+    if (auto ec = openInFolder(path, O_RDWR | O_CREAT, f)) {
+        return ec;
+    }
+    struct stat st {};
+    if (::fstat(f.file.get(), &st) != 0) {
+        return lastError();
+    }
+    const off_t size = st.st_size;
+    // The line ends at the end of the file, read backwards until the last line's text.
+    std::string tail;
+    off_t from = size;
+    while (from > 0) {
+        const off_t chunk = std::min<off_t>(from, 4096);
+        std::string part(static_cast<size_t>(chunk), '\0');
+        if (::pread(f.file.get(), part.data(), part.size(), from - chunk) != chunk) {
+            return lastError();
+        }
+        from -= chunk;
+        tail.insert(0, part);
+        if (tail.find_first_not_of("\r\n") != std::string::npos) {
+            break;
+        }
+    }
+    const TailFix fix = lineEndsAsLf(tail);
+    const off_t keep = from + static_cast<off_t>(fix.keep);
+    std::string data = fix.ends;
+    data.append(content);
+    return replaceTailFd(f.file.get(), path, size, keep, data);
+}
+
+TailFix lineEndsAsLf(std::string_view content) {
+    size_t i = content.size();
+    while (i > 0 && (content[i - 1] == '\r' || content[i - 1] == '\n')) {
+        --i;
+    }
+    if (content.empty()) {
+        return {0, {}};
+    }
+    if (i == content.size()) {
+        return {i, "\n"}; // a last line without its line end
+    }
+    // Each line end of the run ("\r\n", "\r" or "\n") becomes one "\n": as many lines as before,
+    // and no "\r" left to pair with what follows.
+    size_t ends = 0;
+    for (size_t j = i; j < content.size(); ++j) {
+        if (content[j] == '\r' && j + 1 < content.size() && content[j + 1] == '\n') {
+            ++j;
+        }
+        ++ends;
+    }
+    return {i, std::string(ends, '\n')};
+}
+
+std::error_code replaceTail(const fs::path& path, std::uintmax_t expectedSize, std::uintmax_t keep,
+                            std::string_view content) {
+    if (injectFault("open", path)) {
+        return injectedError();
+    }
+    FolderFile f;
+    if (auto ec = openInFolder(path, O_RDWR, f)) {
+        return ec;
+    }
+    struct stat st {};
+    if (::fstat(f.file.get(), &st) != 0) {
+        return lastError();
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) != expectedSize || keep > expectedSize) {
+        return std::make_error_code(std::errc::resource_unavailable_try_again);
+    }
+    return replaceTailFd(f.file.get(), path, st.st_size, static_cast<off_t>(keep), content);
 }
 
 std::error_code createIfMissing(const fs::path& path) {
     if (injectFault("open", path)) {
         return injectedError();
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string name = path.filename().string();
+    Fd dir(openFolder(path.parent_path()));
+    if (dir.get() < 0) {
+        return lastError();
+    }
+    int fd = ::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
     if (fd < 0) {
         if (errno == EEXIST) {
             return {};
@@ -238,29 +494,29 @@ std::error_code createIfMissing(const fs::path& path) {
     }
     Fd guard(fd);
     if (auto ec = syncFd(fd, path)) {
+        ::unlinkat(dir.get(), name.c_str(), 0);
         return ec;
     }
-    return syncFolder(path.parent_path());
+    return syncFolderFd(dir.get());
 }
 
 std::optional<std::uintmax_t> fileSize(const fs::path& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::lstat(path.c_str(), &st) != 0) {
         return std::nullopt;
     }
     return static_cast<std::uintmax_t>(st.st_size);
 }
 
 std::error_code truncateTo(const fs::path& path, std::uintmax_t size) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
+    FolderFile f;
+    if (auto ec = openInFolder(path, O_WRONLY, f)) {
+        return ec;
+    }
+    if (::ftruncate(f.file.get(), static_cast<off_t>(size)) != 0) {
         return lastError();
     }
-    Fd guard(fd);
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        return lastError();
-    }
-    if (::fsync(fd) != 0) {
+    if (::fsync(f.file.get()) != 0) {
         return lastError();
     }
     return {};
@@ -318,6 +574,85 @@ std::error_code makeFolders(const fs::path& path) {
         return std::make_error_code(std::errc::not_a_directory);
     }
     return {};
+}
+
+namespace {
+
+template <typename F> void forEachName(int dir, F&& visit) {
+    int copy = ::dup(dir);
+    if (copy < 0) {
+        return;
+    }
+    DIR* d = ::fdopendir(copy);
+    if (d == nullptr) {
+        ::close(copy);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+        names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    for (const std::string& name : names) {
+        visit(name);
+    }
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+} // namespace
+
+size_t removeStaleTemporaries(const fs::path& folder) {
+    FolderFlock lock(folder, FolderFlock::Mode::Exclusive);
+    if (!lock.held()) {
+        return 0; // another process of ours is writing: its temporaries are not stale
+    }
+    Fd dir(openFolder(folder));
+    if (dir.get() < 0) {
+        return 0;
+    }
+    const std::string pairPrefix = std::string(kTempPrefix) + "pair-";
+    size_t removed = 0;
+    forEachName(dir.get(), [&](const std::string& name) {
+        if (!startsWith(name, kTempPrefix) || startsWith(name, pairPrefix)) {
+            return;
+        }
+        struct stat st {};
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) &&
+            ::unlinkat(dir.get(), name.c_str(), 0) == 0) {
+            ++removed;
+        }
+    });
+    if (removed > 0) {
+        (void)syncFolderFd(dir.get());
+    }
+    return removed;
+}
+
+void tightenModes(const fs::path& folder) {
+    Fd dir(openFolder(folder));
+    if (dir.get() < 0) {
+        return;
+    }
+    struct stat st {};
+    if (::fstat(dir.get(), &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) {
+        (void)::fchmod(dir.get(), 0700);
+    }
+    forEachName(dir.get(), [&](const std::string& name) {
+        if (!startsWith(name, "._") && !startsWith(name, kTempPrefix)) {
+            return;
+        }
+        Fd file(::openat(dir.get(), name.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat fst {};
+        if (file.get() >= 0 && ::fstat(file.get(), &fst) == 0 && S_ISREG(fst.st_mode) &&
+            (fst.st_mode & 077) != 0 && fst.st_uid == ::geteuid()) {
+            (void)::fchmod(file.get(), 0600);
+        }
+    });
 }
 
 std::optional<fs::path> Folder::fileByName(std::string_view name) const {

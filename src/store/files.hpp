@@ -2,7 +2,11 @@
 // The one module through which the program touches its files. New files are owner-only (0600),
 // new folders 0700. A file is replaced atomically: a temporary file created exclusively in the
 // same folder, written, flushed, renamed over the target, and the folder flushed. Appends are
-// written in one call and flushed.
+// written in one call and flushed; a failed append leaves the file as it was.
+//
+// Every open goes through the folder (openat) and refuses a symbolic link as the file itself
+// (O_NOFOLLOW): a link planted in a shared data folder never leads a write or a read elsewhere.
+// readDocument is the one reader that follows links, for files the user chose.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +29,9 @@ inline constexpr std::string_view kTempPrefix = ".quorvel-tmp-";
 std::optional<std::string> readFile(const fs::path& path, std::error_code& ec);
 std::optional<std::string> readFile(const fs::path& path);
 
+// Reads a whole file the user chose (a document): a symbolic link is followed.
+std::optional<std::string> readDocument(const fs::path& path, std::error_code& ec);
+
 // Lines of a file (see text::splitLines); empty when the file is missing. existed tells whether
 // it was there.
 std::vector<std::string> readLines(const fs::path& path, bool* existed = nullptr,
@@ -35,8 +42,30 @@ bool exists(const fs::path& path);
 // Replaces (or creates) path with content, atomically.
 std::error_code replaceAtomically(const fs::path& path, std::string_view content);
 
-// Appends content in one write and flushes it. Creates the file (0600) when missing.
+// Appends content in one write and flushes it. Creates the file (0600) when missing. On a
+// failure the file is cut back to its former length.
 std::error_code appendDurable(const fs::path& path, std::string_view content);
+
+// Appends whole lines (content ends in "\n"): the file is first made to end in "\n" whatever
+// its tail holds (see lineEndsAsLf: the line ends after the last line's text become "\n", one
+// each, a last line without one is ended), so that the first new line is a line of its own and
+// no line before it changes. On a failure the file is put back as it was.
+std::error_code appendLines(const fs::path& path, std::string_view content);
+
+// How a text's tail becomes one that ends in "\n": the line ends after its last line's text
+// (from offset keep on) are replaced by ends, one "\n" for each of them ("\r\n", "\r" and "\n"
+// alike), or one "\n" follows a last line that has none. An empty text stays empty.
+struct TailFix {
+    size_t keep = 0;
+    std::string ends;
+};
+TailFix lineEndsAsLf(std::string_view content);
+
+// Replaces the bytes of a file from offset keep to its end with content, flushed. expectedSize
+// is the size the caller saw; a file of another size is left alone (EAGAIN). On a failure the
+// file is put back as it was.
+std::error_code replaceTail(const fs::path& path, std::uintmax_t expectedSize, std::uintmax_t keep,
+                            std::string_view content);
 
 // Creates an empty file (0600) when none exists; an existing one is left untouched.
 std::error_code createIfMissing(const fs::path& path);
@@ -60,10 +89,25 @@ std::error_code removeFile(const fs::path& path);
 std::error_code makeFolders(const fs::path& path);
 
 // Fault injection for tests: when set, the hook is asked before each step of a write and a true
-// answer makes that step fail with EIO. Steps are named "open", "write", "fsync", "rename" and
-// "remove" (a deletion).
+// answer makes that step fail with the fault error (EIO unless set). Steps are named "open",
+// "write", "fsync", "rename" and "remove" (a deletion).
 using FaultHook = std::function<bool(std::string_view step, const fs::path& path)>;
 void setFaultHook(FaultHook hook);
+void setFaultError(int error);
+// A full disk for tests: writes may put at most bytes more on disk in all; the write that
+// crosses the limit puts what fits and fails with ENOSPC. nullopt lifts the limit.
+void setWriteBudget(std::optional<std::uintmax_t> bytes);
+
+// Our own leftovers in a folder the program opens: removes the temporary files of replaces that
+// a kill cut short (names beginning with kTempPrefix, not the side files of a paired replace,
+// which their marker settles), but only while no other process holds an advisory lock (flock)
+// on the folder: a writer holds it exclusively while it rewrites files, and every replace holds
+// it shared while its temporary file exists. Returns the number removed.
+size_t removeStaleTemporaries(const fs::path& folder);
+
+// Tightens loose modes where the program keeps its data: the folder to 0700 and every data file
+// in it (names beginning with "._", and our temporaries) to 0600. Links are left alone.
+void tightenModes(const fs::path& folder);
 
 // The current folder of the program: every data file is found by its bare name here.
 class Folder {

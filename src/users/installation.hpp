@@ -5,8 +5,12 @@
 // Files of the folder kept here:
 //   "._code"         one line: the six-digit installation code (the last line read counts).
 //   "._Quorvel.enc"  pairs of lines, one pair per user in list order: the name, then the user's
-//                    password verifier (an Argon2id password-hash string with its own salt), both
-//                    enciphered with the user-list key. The file never holds a password.
+//                    password verifier (see store::UserSecret: one Argon2id derivation with a
+//                    salt of the user's own gives the check and the user-data key; earlier
+//                    releases wrote an Argon2id password-hash string, upgraded at the user's
+//                    next sign-in), both enciphered with the user-list key. The file never holds
+//                    a password.
+//   "._upgrading"    present only while an upgrade replaces a record file and the list together.
 //
 // Passwords are compared exactly (letter case counts); user names ignore letter case.
 
@@ -46,8 +50,9 @@ inline constexpr std::string_view kSaveProblem = "Problem saving user informatio
 inline constexpr size_t kMaxNameBytes = 245;
 
 // True when a name may become part of a file name and of the two-line user layout: non-empty
-// valid UTF-8 of at most kMaxNameBytes bytes, not "." or "..", without "/", "\" or a control
-// character (C0, DEL, C1, line and paragraph separators).
+// valid UTF-8 of at most kMaxNameBytes bytes, not "." or "..", without "/", "\", a control
+// character (C0, DEL, C1, line and paragraph separators) or a format character (Unicode
+// category Cf: zero-width and bidirectional controls), and without white space at either end.
 bool isUsableName(std::string_view name);
 
 // A user of the list.
@@ -96,8 +101,10 @@ public:
     Outcome UpdatePass();
 
     // Appends one user: the name and a fresh verifier of password, both enciphered with the
-    // user-list key, in one durable write. A torn or odd-numbered file end is padded first so
-    // the new pair stays aligned.
+    // user-list key, in one durable write. The file first ends in exactly one "\n" after its
+    // last line (a torn last line that does not decipher is cut away) and a name without its
+    // verifier gets an empty one, so the new pair stays aligned. The list is read back: unless it
+    // ends in the new user, it is put back as it was and an error returned.
     std::error_code SavePass(std::string_view name, std::string_view password);
 
     // "OK" of the creation controls. Checks, in order: confirmation (exact), empty fields,
@@ -110,10 +117,19 @@ public:
     const std::vector<UserRecord>& users() const { return users_; }
     // The first user of that name: the exact name, else one equal ignoring letter case.
     std::optional<size_t> find(std::string_view name) const;
-    // True when a new name would clash with a user or a fixed popup entry (letter case ignored).
+    // True when a new name would clash with a user or a fixed popup entry: letter case ignored,
+    // and after NFKC folding (full-width letters, ligatures and the like count as their plain
+    // forms).
     bool nameTaken(std::string_view name) const;
     // True when typed matches the verifier of user (exact, letter case counts).
     bool verifyPassword(size_t user, std::string_view typed) const;
+    // The user-data key of user when typed matches, from one derivation; an invalid key
+    // otherwise. A verifier of an earlier release is upgraded here (own salt, stronger limits,
+    // record file enciphered anew); if that cannot be written the old key is given.
+    store::Key unlock(size_t user, std::string_view typed);
+    // The key the user's records are enciphered with now, when typed matches (one derivation;
+    // two for a user of an earlier release, who is not upgraded here); an invalid key otherwise.
+    store::Key keyFor(size_t user, std::string_view typed) const;
     // False after a load that met lines it could not decipher: writing the list then would lose
     // them.
     bool listWritable() const { return listWritable_; }
@@ -160,6 +176,7 @@ public:
     void AddedCustomUpdate() { categories_.AddedCustomUpdate(folder_); }
 
 private:
+    std::error_code appendUser(std::string_view name, std::string_view verifier);
     // Replaces the user file atomically with users, in order; on success users() is them.
     std::error_code replaceList(std::vector<UserRecord> users);
     std::error_code writeChangeIntent(const std::vector<std::string>& lines);

@@ -22,13 +22,17 @@ bool Session::login(std::string_view name, std::string_view password) {
     }
     // The name becomes part of the user's file names; a damaged or foreign entry must not
     // reach other files (an empty name would address the earlier shared record file).
-    const std::string& stored = installation_.users()[*found].name;
-    if (!isUsableName(stored) || !installation_.verifyPassword(*found, password)) {
+    const std::string stored = installation_.users()[*found].name;
+    if (!isUsableName(stored)) {
         return false;
     }
     try {
-        user_ = std::make_unique<User>(stored, installation_.folder(),
-                                       User::deriveKey(password, installation_.encryptCode()));
+        // One derivation gives both the check of the password and the key.
+        store::Key key = installation_.unlock(*found, password);
+        if (!key.valid()) {
+            return false;
+        }
+        user_ = std::make_unique<User>(stored, installation_.folder(), std::move(key));
     } catch (const std::exception&) {
         user_.reset();
         return false;
@@ -65,16 +69,12 @@ ChangeResult refused(ChangeStatus status, std::string_view message = {}) {
 // key derivation: the key of a user's records for their password (an invalid key when the
 // password is wrong), and a verifier of a new password with the key that goes with it.
 store::Key unlockUser(const Installation& installation, size_t user, std::string_view password) {
-    if (!installation.verifyPassword(user, password)) {
-        return {};
-    }
-    return User::deriveKey(password, installation.encryptCode());
+    return installation.keyFor(user, password);
 }
 
 std::string newSecret(std::string_view password, std::string_view installationCode,
                       store::Key& key) {
-    key = User::deriveKey(password, installationCode);
-    return store::makePasswordVerifier(password);
+    return store::UserSecret::create(password, installationCode, key);
 }
 
 // A failure to write; when the list already took the change it stands.

@@ -33,14 +33,26 @@ public:
     std::string decrypt(std::string_view line, bool* ok = nullptr) const {
         return store::decryptLine(key_, line, ok);
     }
+    // The same, bound to a place (associated data, see store/cipher.hpp).
+    std::string encrypt(std::string_view plain, std::string_view associated,
+                        store::LineKind kind = store::LineKind::Value) const {
+        return store::encryptLine(key_, plain, associated, kind);
+    }
+    std::string decrypt(std::string_view line, std::string_view associated, bool* ok) const {
+        return store::decryptLine(key_, line, associated, ok);
+    }
 
     // The same user under another name, with the same key (a renaming).
     std::unique_ptr<User> withName(std::string name) const {
         return std::make_unique<User>(std::move(name), folder_, store::Key::fromBytes(key_.data()));
     }
 
-    // Derives the user-data key of a password (Argon2id, slow on purpose) for this installation.
-    static store::Key deriveKey(std::string_view password, std::string_view installationCode) {
+    // The user-data key as earlier releases derived it (Argon2id with a salt from the
+    // installation code), for the one upgrade at such a user's next sign-in only. A user's key
+    // now comes from Installation::unlock; a new password's verifier and key from
+    // store::UserSecret::create.
+    static store::Key deriveEarlierKey(std::string_view password,
+                                       std::string_view installationCode) {
         return store::Key::forUserData(password, installationCode);
     }
 

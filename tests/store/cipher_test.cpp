@@ -101,7 +101,7 @@ TEST_F(Cipher, DamagedOrForeignLinesGiveEmptyTextAndFailure) {
     flipped[line.size() / 2] = flipped[line.size() / 2] == 'A' ? 'B' : 'A';
     std::string wrongFormat;
     ASSERT_TRUE(store::base64Decode(line, wrongFormat));
-    wrongFormat[0] = '\x02';
+    wrongFormat[0] = '\x7f';
     const std::vector<std::pair<const char*, std::string>> damaged = {
         {"one character changed", flipped},
         {"cut short", line.substr(0, line.size() - 8)},

@@ -1,8 +1,8 @@
 #include "users/session.hpp"
 
 #include "store/cipher.hpp"
-#include "text/text.hpp"
 #include "support/temp_dir.hpp"
+#include "text/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -143,8 +143,8 @@ TEST_F(Users, CreatedAccountsKeepVerifiersNeverPasswords) {
             EXPECT_EQ(text::foldCase(line).find(text::foldCase(password)), std::string::npos);
         }
     }
-    EXPECT_EQ(plain[1].rfind("$argon2id$", 0), 0u);
-    EXPECT_EQ(plain[3].rfind("$argon2id$", 0), 0u);
+    EXPECT_EQ(plain[1].rfind("$quorvel-v2$m=131072,t=3$", 0), 0u);
+    EXPECT_EQ(plain[3].rfind("$quorvel-v2$m=131072,t=3$", 0), 0u);
     EXPECT_EQ(verifiersOf(session), (std::vector<std::string>{plain[1], plain[3]}));
 
     for (const char* file : {"._pass.accAnn", "._catIndexAnn", "._pass.accZoë", "._catIndexZoë"}) {
@@ -199,21 +199,16 @@ TEST_F(Users, RefusedCreationsWriteNothing) {
 
 TEST_F(Users, UnusableNamesAreRefusedAndLeaveNoFile) {
     const std::string unusable[] = {
-        ".",
-        "..",
-        "a/b",
-        "/",
-        "a\\b",
-        "two\nlines",
-        "cr\rhere",
-        "tab\there",
-        std::string("nul\0x", 5),
-        "del\x7f",
-        "c1\u0085",
-        "ls\u2028",
-        "\xff\xfe bad",
-        std::string(246, 'n'),
-        std::string(242, 'x') + "éé", // 246 bytes, 244 characters
+        ".", "..", "a/b", "/", "a\\b", "two\nlines", "cr\rhere", "tab\there",
+        std::string("nul\0x", 5), "del\x7f", "c1\u0085", "ls\u2028", "\xff\xfe bad",
+        std::string(246, 'n'), std::string(242, 'x') + "éé", // 246 bytes, 244 characters
+        // Names that would look like a fixed popup entry or like another name.
+        " ", "Select User ", " Ann",
+        "Zoë\u00a0",         // trailing no-break space
+        "Select\u200bUser",  // zero-width space
+        "\u202eresU tceleS", // right-to-left override
+        "Ann\u2066x\u2069",  // isolate controls
+        "\ufeffAnn",         // byte-order mark
     };
     const auto filesBefore = filesIn(dir.path());
     for (const auto& name : unusable) {
@@ -229,14 +224,28 @@ TEST_F(Users, UnusableNamesAreRefusedAndLeaveNoFile) {
     EXPECT_EQ(dir.read("._Quorvel.enc"), "");
 }
 
+TEST_F(Users, NamesThatFoldToATakenNameOrFixedEntryAreTaken) {
+    create("Ann", "pw");
+    // Full-width letters, a ligature and letter case fold (NFKC, case folding) to these.
+    for (const char* name :
+         {"\uff21nn", "\uff53elect user", "CREATE NEW USER", "Create New U\uff53er", "ANN"}) {
+        SCOPED_TRACE(name);
+        const auto result = list().createAccount(name, "pw", "pw");
+        EXPECT_EQ(result.status, CreateStatus::Taken);
+        EXPECT_EQ(result.messages, std::vector<std::string>{"Name has already been taken."});
+    }
+    create("\ufb01ne", "pw"); // "ﬁne": no clash yet
+    EXPECT_EQ(list().createAccount("fine", "pw", "pw").status, CreateStatus::Taken);
+}
+
 TEST_F(Users, NamesAreKeptAsTypedUpToTheLimit) {
     const std::string longest = std::string(243, 'y') + "é"; // 245 bytes
-    create(" Zoë ", "pw");
+    create("Zoë Ann", "pw");
     create("...", "pw");
     create(longest, "pw");
-    EXPECT_EQ(namesOf(session), (std::vector<std::string>{" Zoë ", "...", longest}));
+    EXPECT_EQ(namesOf(session), (std::vector<std::string>{"Zoë Ann", "...", longest}));
     EXPECT_TRUE(std::filesystem::exists(dir / ("._catIndex" + longest)));
-    EXPECT_TRUE(std::filesystem::exists(dir / "._pass.acc Zoë "));
+    EXPECT_TRUE(std::filesystem::exists(dir / "._pass.accZoë Ann"));
 }
 
 TEST_F(Users, CreationLeavesExistingUserFilesUntouched) {
@@ -264,9 +273,8 @@ TEST_F(Users, UpdatePassListsTheNewNameLast) {
 TEST_F(Users, NameWithoutVerifierNeverSignsInAndLaterUsersStayAligned) {
     const std::string annVerifier = store::makePasswordVerifier("ann pw");
     // Ann's pair, then Bob's name alone, its last line torn (no line end).
-    dir.write("._Quorvel.enc", list().encryptPass("Ann") + "\n" +
-                                   list().encryptPass(annVerifier) + "\n" +
-                                   list().encryptPass("Bob"));
+    dir.write("._Quorvel.enc", list().encryptPass("Ann") + "\n" + list().encryptPass(annVerifier) +
+                                   "\n" + list().encryptPass("Bob"));
     load(session);
     EXPECT_EQ(namesOf(session), (std::vector<std::string>{"Ann", "Bob"}));
     EXPECT_EQ(verifiersOf(session), (std::vector<std::string>{annVerifier, ""}));
@@ -282,8 +290,8 @@ TEST_F(Users, NameWithoutVerifierNeverSignsInAndLaterUsersStayAligned) {
 
 TEST_F(Users, NamesThatWouldReachOtherFilesCannotSignIn) {
     const std::string verifier = store::makePasswordVerifier("pw");
-    dir.write("._Quorvel.enc", list().encryptPass("") + "\n" + list().encryptPass(verifier) +
-                                   "\n" + list().encryptPass("../up") + "\n" +
+    dir.write("._Quorvel.enc", list().encryptPass("") + "\n" + list().encryptPass(verifier) + "\n" +
+                                   list().encryptPass("../up") + "\n" +
                                    list().encryptPass(verifier) + "\n");
     load(session);
     EXPECT_EQ(namesOf(session), (std::vector<std::string>{"", "../up"}));
@@ -308,8 +316,10 @@ TEST_F(Users, AListThatDoesNotDecipherIsReportedAndNeverWritten) {
         // Another installation's code: not one line deciphers.
         {"changed code", "123456\n", good, {}},
         // A damaged name line: the other users still sign in.
-        {"damaged line", "", "not a line of ours\n" + lines[1] + "\n" + lines[2] + "\n" +
-                                 lines[3] + "\n", {"Bob"}},
+        {"damaged line",
+         "",
+         "not a line of ours\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n",
+         {"Bob"}},
     };
     const std::string code = dir.read("._code");
     for (const Case& c : cases) {

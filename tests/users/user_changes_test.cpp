@@ -248,10 +248,13 @@ protected:
         for (const auto& u : list.users()) {
             verifiers_->push_back(u.verifier);
         }
-        verifiers_->push_back(store::makePasswordVerifier("pw-new"));
         keys_ = new std::map<std::string, store::Key>;
-        for (const char* pw : {"pw-anna", "pw-new", "pw-bob", "pw-carl"}) {
-            (*keys_)[pw] = users::User::deriveKey(pw, list.encryptCode());
+        store::Key newKey;
+        verifiers_->push_back(store::UserSecret::create("pw-new", list.encryptCode(), newKey));
+        (*keys_)["pw-new"] = std::move(newKey);
+        for (const char* name : {"anna", "bob", "carl"}) {
+            const std::string pw = std::string("pw-") + name;
+            (*keys_)[pw] = list.keyFor(*list.find(name), pw);
         }
     }
     static void TearDownTestSuite() {
