@@ -35,6 +35,12 @@ bool exists(const fs::path& path);
 // Replaces (or creates) path with content, atomically.
 std::error_code replaceAtomically(const fs::path& path, std::string_view content);
 
+// Creates path with content when no file of that name exists, and never replaces one: the
+// content is written and flushed under a temporary name, then linked to its name (a folder
+// without hard links gets an exclusive create instead). std::errc::file_exists when the name is
+// taken.
+std::error_code createExclusive(const fs::path& path, std::string_view content);
+
 // Appends content in one write and flushes it. Creates the file (0600) when missing.
 std::error_code appendDurable(const fs::path& path, std::string_view content);
 
@@ -60,7 +66,8 @@ std::error_code removeFile(const fs::path& path);
 std::error_code makeFolders(const fs::path& path);
 
 // Fault injection for tests: when set, the hook is asked before each step of a write and a true
-// answer makes that step fail with EIO. Steps are named "open", "write", "fsync", "rename".
+// answer makes that step fail with EIO. Steps are named "open", "write", "fsync", "rename",
+// "remove".
 using FaultHook = std::function<bool(std::string_view step, const fs::path& path)>;
 void setFaultHook(FaultHook hook);
 
