@@ -1,6 +1,8 @@
 #include "app/quorvel_window.hpp"
 
 #include "app/main_form.hpp"
+#include "backup/backup.hpp"
+#include "backup/gui/backup_restore.hpp"
 #include "crypt/gui/docs_page.hpp"
 #include "crypt/gui/notes_page.hpp"
 #include "records/gui/records_tab.hpp"
@@ -51,9 +53,8 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
     setWindowTitle(QStringLiteral("Quorvel Pro"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.svg")));
     commands_ = new Commands(this);
-    context_ = std::make_unique<PageContext>(PageContext{session_, dialogs_, services_, http_,
-                                                         places_, *commands_,
-                                                         static_cast<Shell&>(*this)});
+    context_ = std::make_unique<PageContext>(PageContext{
+        session_, dialogs_, services_, http_, places_, *commands_, static_cast<Shell&>(*this)});
     buildForm();
     connectCommands();
 
@@ -74,6 +75,7 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
 
 Quorvel::~Quorvel() {
     // The pages go before the widgets they hold.
+    backup_.reset();
     logout_.reset();
     pages_.clear();
 }
@@ -112,6 +114,8 @@ void Quorvel::buildForm() {
     nameLabel_->setTextFormat(Qt::PlainText);
     logout_ = std::make_unique<users::gui::Logout>(
         *context_, form_.get<QCheckBox>(QStringLiteral("LogoutCheckBox")));
+    backup_ = std::make_unique<backup::gui::BackupRestore>(
+        *context_, this, [this] { return backupLocation(); }, [this] { reloadInstallation(); });
 
     // Clicks on the background of the panels' pages drag the window too.
     for (TabPanel* panel : {loginPanel_, workPanel_}) {
@@ -237,6 +241,17 @@ void Quorvel::showUserName() {
 
 void Quorvel::loadPrefs() {}
 
+std::filesystem::path Quorvel::backupLocation() const {
+    // The desktop until the preferences give a location.
+    return places_.desktop;
+}
+
+void Quorvel::reloadInstallation() {
+    session_.installation().AddedCustomUpdate();
+    announce([](Page& p) { p.categoriesChanged(); });
+    loadUsers();
+}
+
 void Quorvel::showSignedOut() {
     loginPanel_->show();
     workPanel_->hide();
@@ -251,10 +266,7 @@ void Quorvel::closeSteps() {
         return;
     }
     closed_ = true;
-    const auto& folder = places_.current;
-    (void)store::deleteDirectoryContents(folder / "Quorvel Backup", false);
-    (void)store::removeFile(folder / "QuorvelData.zip");
-    (void)store::deleteDirectoryContents(folder / "Quorvel Backup", true);
+    backup::removeStaging(places_.current);
 }
 
 void Quorvel::closeEvent(QCloseEvent* event) {

@@ -26,6 +26,9 @@ namespace quorvel::users::gui {
 class LoginPanel;
 class Logout;
 } // namespace quorvel::users::gui
+namespace quorvel::backup::gui {
+class BackupRestore;
+}
 
 namespace quorvel::app {
 
@@ -98,6 +101,11 @@ private:
 
     // Reads the preferences (they arrive with the preferences window).
     void loadPrefs();
+    // Where backups go.
+    std::filesystem::path backupLocation() const;
+    // Reads the installation again after its files were replaced: the custom categories and the
+    // user list.
+    void reloadInstallation();
 
     store::Places places_;
     DialogHost dialogs_;
@@ -116,6 +124,7 @@ private:
     users::gui::LoginPanel* loginHandler_ = nullptr;
     std::vector<std::unique_ptr<Page>> pages_; // the login panel first, then the work pages
     std::unique_ptr<users::gui::Logout> logout_;
+    std::unique_ptr<backup::gui::BackupRestore> backup_;
 
     std::string currentUser_;
     std::filesystem::path prefFile_;
