@@ -1,5 +1,7 @@
 #include "cli/commands.hpp"
 
+#include "cli/context.hpp"
+
 #include <algorithm>
 
 namespace quorvel::cli {
@@ -16,8 +18,20 @@ bool isHelp(std::string_view arg) {
 }
 
 void printUsage(std::ostream& out) {
-    out << "Usage: quorvel-cli COMMAND [ARGUMENTS]\n"
+    out << "Usage: quorvel-cli [GLOBAL OPTIONS] COMMAND [ARGUMENTS]\n"
            "       quorvel-cli --help [COMMAND]\n\n"
+           "Global options (also accepted after the command name):\n"
+           "  --data-dir DIR     the data folder (QUORVEL_DATA_DIR)\n"
+           "  --prefs-dir DIR    the preferences folder (QUORVEL_PREFS_DIR)\n"
+           "  --desktop-dir DIR  the desktop folder (QUORVEL_DESKTOP_DIR)\n"
+           "  --trash-dir DIR    the trash folder (QUORVEL_TRASH_DIR)\n"
+           "  --temp-dir DIR     the folder for temporary files (QUORVEL_TEMP_DIR)\n"
+           "  -u, --user USER    the user to sign in as; the password is asked for on the\n"
+           "                     terminal without echo\n"
+           "  --password-stdin   read the password, and every other secret the command asks\n"
+           "                     for, from standard input, one per line in the order asked\n"
+           "  --json             output for scripts\n\n"
+           "Exit status: 0 on success, 1 on a failure the message explains, 2 on wrong usage.\n\n"
            "Commands:\n";
     std::size_t width = 0;
     for (const Command& c : commands()) {
@@ -50,7 +64,37 @@ const std::vector<Command>& commands() {
     return registry();
 }
 
-int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int dispatch(const std::vector<std::string>& all, std::ostream& out, std::ostream& err) {
+    // Global options before the command name are kept for the command's own parsing.
+    std::vector<std::string> leading;
+    size_t first = 0;
+    while (first < all.size() && all[first].size() > 1 && all[first][0] == '-' &&
+           !isHelp(all[first])) {
+        std::string_view a = all[first];
+        const Option* global = nullptr;
+        for (const Option& o : globalOptions()) {
+            if (a == o.name || a == o.alias ||
+                (o.takesValue && a.rfind(std::string(o.name) + "=", 0) == 0)) {
+                global = &o;
+            }
+        }
+        if (global == nullptr) {
+            err << "quorvel-cli: unknown option \"" << a << "\"\n"
+                << "Run \"quorvel-cli --help\" for the list of commands.\n";
+            return 2;
+        }
+        leading.push_back(all[first++]);
+        if (global->takesValue && a.find('=') == std::string_view::npos) {
+            if (first == all.size()) {
+                err << "quorvel-cli: option " << a << " needs a value\n";
+                return 2;
+            }
+            leading.push_back(all[first++]);
+        }
+    }
+    setLeadingArguments(leading);
+    const std::vector<std::string> args(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                        all.end());
     if (args.empty()) {
         printUsage(err);
         return 2;
@@ -74,7 +118,9 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return 2;
     }
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (std::any_of(rest.begin(), rest.end(),
+    // "--help" anywhere before a "--" asks for the command's help.
+    auto end = std::find(rest.begin(), rest.end(), "--");
+    if (std::any_of(rest.begin(), end,
                     [](const std::string& a) { return a == "--help" || a == "-h"; })) {
         out << c->help;
         return 0;

@@ -9,6 +9,8 @@
 
 // The command sources are part of the quorvel-cli program, not of a library.
 #include "cli/commands.cpp"
+#include "cli/context.cpp"
+#include "cli/prompt.cpp"
 #include "cli/rtf_to_text.cpp"
 
 namespace {
