@@ -216,7 +216,7 @@ std::optional<std::string> packArchive(const std::vector<PackedFile>& files,
             return false;
         }
         const auto i = static_cast<zip_uint64_t>(index);
-        return zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, 0) == 0 &&
+        return zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, 1) == 0 &&
                zip_file_set_external_attributes(za.get(), i, 0, ZIP_OPSYS_UNIX,
                                                 (S_IFREG | 0600u) << 16) == 0;
     };
@@ -349,7 +349,7 @@ Unpacked unpackArchive(std::string_view bytes,
                 return refuse("its manifest is damaged");
             }
         } else {
-            result.files.push_back(ArchiveFile{e.name, std::move(*content)});
+            result.files.push_back(ArchiveFile{e.name, std::move(*content), {}});
         }
     }
     if (manifest->size() != result.files.size()) {
@@ -360,12 +360,13 @@ Unpacked unpackArchive(std::string_view bytes,
             }
         }
     }
-    for (const ArchiveFile& f : result.files) {
+    for (ArchiveFile& f : result.files) {
         const auto it = manifest->find(f.name);
         if (it == manifest->end()) {
             return refuse("it holds " + inQuotes(f.name) + ", which its manifest does not list");
         }
-        if (it->second.size != f.content.size() || it->second.sha256 != sha256Hex(f.content)) {
+        f.sha256 = sha256Hex(f.content);
+        if (it->second.size != f.content.size() || it->second.sha256 != f.sha256) {
             return refuse(inQuotes(f.name) +
                           " does not match the manifest: the archive is damaged");
         }

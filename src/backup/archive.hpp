@@ -43,8 +43,9 @@ struct PackedFile {
     std::string sha256; // of the content, as sha256Hex gives it
 };
 
-// The zip archive's bytes: the manifest, then the files in the order given, each deflated and
-// marked as an owner-only plain file. nullopt (and error set) when a source cannot be read or
+// The zip archive's bytes: the manifest, then the files in the order given, each deflated (at
+// the fastest level: enciphered Base64 gains nothing from a slower one) and marked as an
+// owner-only plain file. nullopt (and error set) when a source cannot be read or
 // libzip fails.
 std::optional<std::string> packArchive(const std::vector<PackedFile>& files,
                                        std::string_view version, std::string& error);
@@ -52,6 +53,7 @@ std::optional<std::string> packArchive(const std::vector<PackedFile>& files,
 struct ArchiveFile {
     std::string name;
     std::string content;
+    std::string sha256; // of the content, checked against the manifest
 };
 
 struct Unpacked {

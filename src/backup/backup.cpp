@@ -145,7 +145,8 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
     int done = 0;
     const auto step = [&] { return !progress || progress(++done, total); };
 
-    // Copies in the staging folder, which the archive is packed from.
+    // Copies in the staging folder, which the archive is packed from. The staging items are
+    // scratch (removed at once), so they are not flushed; the archive saved in the location is.
     const fs::path staging = folder.root() / std::string(kStagingFolder);
     StagingGuard guard{folder.root()};
     removeStaging(folder.root());
@@ -161,7 +162,7 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
             return failed(inQuotes(source) + " could not be read", ec);
         }
         const fs::path copy = staging / name;
-        if (auto e = store::replaceAtomically(copy, *content)) {
+        if (auto e = store::writeScratch(copy, *content)) {
             return failed(inQuotes(copy) + " could not be written", e);
         }
         packed.push_back(PackedFile{name, copy, content->size(), sha256Hex(*content)});
@@ -176,7 +177,7 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
         return fail(std::string(kBackupFailed) + "the archive could not be made (" + error + ").");
     }
     const fs::path archive = folder.root() / std::string(kArchiveFile);
-    if (auto e = store::replaceAtomically(archive, *bytes)) {
+    if (auto e = store::writeScratch(archive, *bytes)) {
         return failed(inQuotes(archive) + " could not be written", e);
     }
     if (!step()) {
@@ -187,8 +188,7 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
     const Unpacked check = unpackArchiveFile(archive, isDataFileName);
     bool same = check.ok && check.files.size() == packed.size();
     for (size_t i = 0; same && i < packed.size(); ++i) {
-        same = check.files[i].name == packed[i].name &&
-               sha256Hex(check.files[i].content) == packed[i].sha256;
+        same = check.files[i].name == packed[i].name && check.files[i].sha256 == packed[i].sha256;
     }
     if (!same) {
         return fail(std::string(kBackupFailed) + "the archive did not read back as written" +
