@@ -1,15 +1,19 @@
-// Records with 10,000 entries and the key already derived: loading, appending one entry, an
-// edit and a removal (both files replaced together), and a filter change with its sort.
+// Records of 1,000, 10,000 and 100,000 entries with the key already derived: loading, appending
+// one entry, an edit and a removal (both files replaced together), and a filter change with its
+// sort (the files are read again only when another writer changed them).
 
 #include "records/record_book.hpp"
 #include "store/cipher.hpp"
 #include "store/files.hpp"
 #include "text/text.hpp"
+#include "users/user.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +22,6 @@ using namespace quorvel::records;
 
 namespace {
 
-constexpr int kEntries = 10000;
 const std::string kUser = "anna";
 
 store::Key benchKey() {
@@ -29,35 +32,35 @@ store::Key benchKey() {
     return store::Key::fromBytes(bytes);
 }
 
+// A user's two files with a given number of entries, in a folder of the temporary folder.
 class Fixture {
 public:
-    Fixture() {
+    explicit Fixture(int entries) : entries_(entries) {
         std::string templ =
             (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
         if (::mkdtemp(templ.data()) == nullptr) {
             std::abort();
         }
         root_ = templ;
-        folder = store::Folder(root_);
-        const char* categories[] = {"WebSites", "Bank Accounts", "Credit Cards", "Serial Numbers",
-                                    "Frequent Flyers"};
+        user = std::make_unique<users::User>(kUser, store::Folder(root_), benchKey());
+        const char* names[] = {"WebSites", "Bank Accounts", "Credit Cards", "Serial Numbers",
+                               "Frequent Flyers"};
         std::string record;
         std::vector<std::string> index;
-        for (int i = 0; i < kEntries; ++i) {
+        for (int i = 0; i < entries; ++i) {
             const std::string n = std::to_string(i);
-            const char* category = categories[i % 5];
+            const char* category = names[i % 5];
             for (const std::string& v :
                  {kUser, std::string(category), "user" + n, "pass-" + n + "-x7!",
-                  "www.site" + n + ".org", "Title " + std::to_string((i * 7919) % kEntries),
-                  "note for entry " + n}) {
-                record += store::encryptLine(key, v) + "\n";
+                  "www.site" + n + ".org", title((i * 7919) % entries), "note for entry " + n}) {
+                record += user->encrypt(v) + "\n";
             }
             for (const auto& l : findBuiltIn(category)->labels) {
                 index.emplace_back(l);
             }
         }
-        recordContent = record;
-        indexContent = text::joinLines(index);
+        recordContent_ = record;
+        indexContent_ = text::joinLines(index);
         reset();
     }
     ~Fixture() {
@@ -65,46 +68,55 @@ public:
         std::filesystem::remove_all(root_, ec);
     }
 
+    static std::string title(int i) { return "Title " + std::to_string(i); }
+    int entries() const { return entries_; }
+
     void reset() const {
-        store::replaceAtomically(*folder.fileByName(recordFileName(kUser)), recordContent);
-        store::replaceAtomically(*folder.fileByName(indexFileName(kUser)), indexContent);
+        store::replaceAtomically(root_ / recordFileName(kUser), recordContent_);
+        store::replaceAtomically(root_ / indexFileName(kUser), indexContent_);
     }
 
-    store::Key key = benchKey();
-    store::Folder folder;
-    std::string recordContent;
-    std::string indexContent;
+    Categories categories;
+    std::unique_ptr<users::User> user;
 
 private:
+    int entries_;
     std::filesystem::path root_;
+    std::string recordContent_;
+    std::string indexContent_;
 };
 
-Fixture& fixture() {
-    static Fixture f;
-    return f;
+Fixture& fixture(int entries) {
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    auto& f = made[entries];
+    if (!f) {
+        f = std::make_unique<Fixture>(entries);
+    }
+    f->reset();
+    return *f;
 }
 
 void BM_Load(benchmark::State& state) {
-    auto& f = fixture();
-    RecordBook book;
+    auto& f = fixture(static_cast<int>(state.range(0)));
+    RecordBook book(f.categories);
     for (auto _ : state) {
-        book.LoadPassword(f.folder, f.key, kUser);
-        benchmark::DoNotOptimize(book.passDetListBox.data());
+        book.LoadPassword(f.user.get());
+        benchmark::DoNotOptimize(book.entries().data());
     }
     state.counters["entries"] = static_cast<double>(book.entryCount());
 }
 
 void BM_AppendOneEntry(benchmark::State& state) {
-    auto& f = fixture();
-    f.reset();
-    RecordBook book;
-    book.LoadPassword(f.folder, f.key, kUser);
+    auto& f = fixture(static_cast<int>(state.range(0)));
+    RecordBook book(f.categories);
+    book.LoadPassword(f.user.get());
     int i = 0;
-    const Labels labels{"Username:", "Password:", "Website Address:", "Notes:"};
     for (auto _ : state) {
-        EntryValues values{"new user", "new password", "www.example.org",
-                           "New " + std::to_string(i++), "a note"};
-        if (!book.SavePassword(f.folder, f.key, kUser, "WebSites", values, labels).ok) {
+        const Entry entry{"New " + std::to_string(i++),
+                          "WebSites",
+                          {"new user", "new password", "www.example.org", "a note"},
+                          {"Username:", "Password:", "Website Address:", "Notes:"}};
+        if (!book.SavePassword(f.user.get(), entry).ok) {
             state.SkipWithError("save failed");
         }
     }
@@ -112,16 +124,15 @@ void BM_AppendOneEntry(benchmark::State& state) {
 }
 
 void BM_Edit(benchmark::State& state) {
-    auto& f = fixture();
-    f.reset();
-    RecordBook book;
-    book.LoadPassword(f.folder, f.key, kUser);
+    auto& f = fixture(static_cast<int>(state.range(0)));
+    RecordBook book(f.categories);
+    book.LoadPassword(f.user.get());
     int i = 0;
     for (auto _ : state) {
-        // Each edit moves one entry to the end; the file keeps 10,000 entries.
-        const std::string title = "Title " + std::to_string((i++ * 37) % kEntries);
-        EntryValues values{"edited", "pw", "www.example.org", title, "edited note"};
-        if (!book.EditPass(f.folder, f.key, kUser, title, std::nullopt, values).ok) {
+        // Each edit moves one entry to the end; the file keeps its number of entries.
+        const std::string title = Fixture::title((i++ * 37) % f.entries());
+        const EntryFields fields{title, {"edited", "pw", "www.example.org", "edited note"}};
+        if (!book.EditPass(f.user.get(), title, std::nullopt, fields).ok) {
             state.SkipWithError("edit failed");
         }
     }
@@ -129,20 +140,19 @@ void BM_Edit(benchmark::State& state) {
 }
 
 void BM_Remove(benchmark::State& state) {
-    auto& f = fixture();
-    f.reset();
-    RecordBook book;
-    book.LoadPassword(f.folder, f.key, kUser);
+    auto& f = fixture(static_cast<int>(state.range(0)));
+    RecordBook book(f.categories);
+    book.LoadPassword(f.user.get());
     int i = 0;
+    const size_t floor = static_cast<size_t>(f.entries()) * 9 / 10;
     for (auto _ : state) {
-        const std::string title = "Title " + std::to_string(i++ % kEntries);
-        if (!book.RemovePassword(f.folder, f.key, kUser, title).ok) {
+        if (!book.RemovePassword(f.user.get(), Fixture::title(i++ % f.entries())).ok) {
             state.SkipWithError("removal failed");
         }
-        if (book.entryCount() < kEntries - 200) {
+        if (book.entryCount() < floor) {
             state.PauseTiming();
             f.reset();
-            book.LoadPassword(f.folder, f.key, kUser);
+            book.LoadPassword(f.user.get());
             state.ResumeTiming();
         }
     }
@@ -150,10 +160,9 @@ void BM_Remove(benchmark::State& state) {
 }
 
 void BM_FilterAndSort(benchmark::State& state) {
-    auto& f = fixture();
-    f.reset();
-    RecordBook book;
-    book.LoadPassword(f.folder, f.key, kUser);
+    auto& f = fixture(10000);
+    RecordBook book(f.categories);
+    book.LoadPassword(f.user.get());
     const char* rows[] = {"All", "Credit Cards"};
     for (auto _ : state) {
         auto listed = book.filter(rows[state.range(0)]);
@@ -161,26 +170,31 @@ void BM_FilterAndSort(benchmark::State& state) {
     }
 }
 
-// A filter change in the Records tab: reload, then narrow and sort.
-void BM_FilterChangeWithReload(benchmark::State& state) {
-    auto& f = fixture();
-    f.reset();
-    RecordBook book;
+// A filter change in the Records tab: the files are looked at, then the list narrowed and
+// sorted.
+void BM_FilterChange(benchmark::State& state) {
+    auto& f = fixture(static_cast<int>(state.range(0)));
+    RecordBook book(f.categories);
+    book.LoadPassword(f.user.get());
     for (auto _ : state) {
-        book.LoadPassword(f.folder, f.key, kUser);
+        book.reloadIfChanged(f.user.get());
         auto listed = book.filter("All");
         benchmark::DoNotOptimize(listed.data());
     }
 }
 
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000)->Arg(100000);
+}
+
 } // namespace
 
-BENCHMARK(BM_Load)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AppendOneEntry)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Edit)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Remove)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Apply(sizes)->MeasureProcessCPUTime()->UseRealTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_AppendOneEntry)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Edit)->Apply(sizes)->MeasureProcessCPUTime()->UseRealTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_Remove)->Apply(sizes)->MeasureProcessCPUTime()->UseRealTime()->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(BM_FilterAndSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterChangeWithReload)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterChange)->Apply(sizes)->Unit(benchmark::kMillisecond);

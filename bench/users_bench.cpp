@@ -38,26 +38,25 @@ private:
 
 // Writes n users straight to the file (creating 50 verifiers through createAccount would only
 // time Argon2id).
-void writeUsers(users::Session& session, int n) {
-    session.loadQuorvel();
+void writeUsers(users::Installation& installation, int n) {
+    installation.LoadQuorvel();
     const std::string verifier = store::makePasswordVerifier("password");
     std::string content;
     for (int i = 0; i < n; ++i) {
-        content += session.encryptPass("User number " + std::to_string(i)) + "\n";
-        content += session.encryptPass(verifier) + "\n";
+        content += installation.encryptPass("User number " + std::to_string(i)) + "\n";
+        content += installation.encryptPass(verifier) + "\n";
     }
-    store::replaceAtomically(*session.folder().fileByName(users::kUserFile), content);
+    store::replaceAtomically(*installation.folder().fileByName(users::kUserFile), content);
 }
 
 void BM_LoadFiftyUsers(benchmark::State& state) {
     BenchFolder folder;
-    users::Session session{store::Folder(folder.path())};
-    writeUsers(session, 50);
+    users::Installation installation{store::Folder(folder.path())};
+    writeUsers(installation, 50);
     for (auto _ : state) {
-        session.loadQuorvel();
-        session.loadPass();
+        installation.LoadQuorvel();
     }
-    if (session.popup().size() != 52) {
+    if (installation.users().size() != 50) {
         state.SkipWithError("users not loaded");
     }
 }
@@ -65,11 +64,10 @@ void BM_LoadFiftyUsers(benchmark::State& state) {
 void BM_SignIn(benchmark::State& state) {
     BenchFolder folder;
     users::Session session{store::Folder(folder.path())};
-    session.loadQuorvel();
-    session.loadPass();
-    session.createAccount("Ann", "Ann's password", "Ann's password");
+    session.installation().LoadQuorvel();
+    session.installation().createAccount("Ann", "Ann's password", "Ann's password");
     for (auto _ : state) {
-        if (!session.login(2, "Ann's password")) {
+        if (!session.login("Ann", "Ann's password")) {
             state.SkipWithError("sign-in refused");
             break;
         }
@@ -82,11 +80,10 @@ void BM_SignIn(benchmark::State& state) {
 void BM_RefusedSignIn(benchmark::State& state) {
     BenchFolder folder;
     users::Session session{store::Folder(folder.path())};
-    session.loadQuorvel();
-    session.loadPass();
-    session.createAccount("Ann", "Ann's password", "Ann's password");
+    session.installation().LoadQuorvel();
+    session.installation().createAccount("Ann", "Ann's password", "Ann's password");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(session.login(2, "wrong password"));
+        benchmark::DoNotOptimize(session.login("Ann", "wrong password"));
     }
 }
 

@@ -80,6 +80,10 @@ void RtfParseCommand(RtfInput& input, std::string& cmd, std::int32_t& param) {
             value = value * 16 + h;
         }
         param = value;
+        if (value == 0) {
+            // A zero byte is never text (and "\'zz" gives one): no command at all.
+            cmd.clear();
+        }
         return;
     }
     if (!isLetter(c)) {
@@ -110,23 +114,18 @@ void RtfParseCommand(RtfInput& input, std::string& cmd, std::int32_t& param) {
         return;
     }
 
-    // The number text runs over every digit and minus sign; its value is that of its leading
-    // integer: an optional minus sign and the digits right after it.
+    // The parameter: a minus sign only directly after the letters, then digits. A "-" after the
+    // digits is text again (as in "\b0-x", or the one-character fallback of "\u8212-").
     bool negative = delimiter == '-';
-    bool leading = true;
     std::int64_t magnitude = negative ? 0 : delimiter - '0';
     constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
     int next = -1;
     while (!input.eof()) {
         next = input.get();
-        if (!isNumericByte(next)) {
+        if (!isDigit(next)) {
             break;
         }
-        if (leading && isDigit(next)) {
-            magnitude = std::min(kLimit, magnitude * 10 + (next - '0'));
-        } else {
-            leading = false;
-        }
+        magnitude = std::min(kLimit, magnitude * 10 + (next - '0'));
         next = -1;
     }
     std::int64_t value = negative ? -magnitude : magnitude;

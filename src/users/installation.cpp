@@ -60,7 +60,8 @@ std::vector<UserRecord> Installation::decipherList(std::string_view content,
         bool nameOk = false;
         bool verifierOk = true;
         UserRecord user{store::decryptLine(listKey_, lines[i], &nameOk), {}};
-        if (i + 1 < lines.size()) {
+        // An empty line is the verifier a name without one was given: it never verifies.
+        if (i + 1 < lines.size() && !lines[i + 1].empty()) {
             user.verifier = store::decryptLine(listKey_, lines[i + 1], &verifierOk);
         }
         *allDeciphered = *allDeciphered && nameOk && verifierOk;

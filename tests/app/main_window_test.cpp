@@ -1,6 +1,7 @@
 #include "app/help_book.hpp"
 #include "app/main_form.hpp"
 #include "support/gui_fixture.hpp"
+#include "users/gui/login_panel.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -103,8 +104,8 @@ TEST_F(MainWindowTest, LoginControlsKeepTheirOffsetFromThePanelCentre) {
         EXPECT_EQ(panel, QSize(s.w - 24, s.h - 37));
         const int dx = panel.width() / 2 - 675 / 2;
         const int dy = panel.height() / 2 - 393 / 2;
-        for (const auto& row : app::loginPanelControls()) {
-            QWidget* w = window().form().widget(row.name);
+        for (const auto& row : users::gui::loginPanelControls()) {
+            QWidget* w = window().findControl(QString::fromUtf8(row.name));
             EXPECT_EQ(placeInWindow(w, content), QPoint(row.left + dx, row.top + dy))
                 << row.name << " at " << s.w << "x" << s.h;
         }
@@ -170,14 +171,16 @@ TEST_F(MainWindowTest, MissingHelpBookBeepsAndTellsTheUser) {
 
 TEST_F(MainWindowTest, EditItemsFollowTheFocusedField) {
     start();
+    // Focus goes only to a shown, active window.
+    window().show();
+    QApplication::setActiveWindow(&window());
+    QApplication::processEvents();
     auto* pass = control<QLineEdit>("PassEditField");
     pass->setText("secret");
     pass->setFocus();
     pass->selectAll();
     window().commands().updateEditItems();
-    if (QApplication::focusWidget() != pass) {
-        GTEST_SKIP() << "no keyboard focus on this platform";
-    }
+    ASSERT_EQ(QApplication::focusWidget(), pass);
     EXPECT_FALSE(commandEnabled("EditCopy")); // never from a masked field
     EXPECT_FALSE(commandEnabled("EditCut"));
     EXPECT_TRUE(commandEnabled("EditClear"));

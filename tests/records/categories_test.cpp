@@ -11,25 +11,25 @@ using namespace quorvel::records::testing;
 
 TEST_F(RecordsTest, MigrationMovesTheUsersEntriesOfTheSharedFileWithFourLabelsEach) {
     dir.write(kCustomCategoryFile, "Pets\nName:\nblank\nVet:\nBLANK\n");
-    book.categories.AddedCustomUpdate(folder);
+    categories.AddedCustomUpdate(folder);
     // The shared file: anna's entries among another user's lines (under another key).
-    const store::Key bobKey = makeKey(3);
+    const auto bob = userNamed("bob", 3);
     std::string shared;
-    const auto put = [&](const store::Key& k, const std::vector<std::string>& lines) {
+    const auto put = [&](const users::User& u, const std::vector<std::string>& lines) {
         for (const auto& l : lines) {
-            shared += store::encryptLine(k, l) + "\n";
+            shared += u.encrypt(l) + "\n";
         }
     };
-    put(key, entryLines(user, "WebSites", "Mail"));
-    put(bobKey, entryLines("bob", "WebSites", "Bob's"));
-    put(key, entryLines("ANNA", "websites", "Shop"));
-    put(key, entryLines(user, "Credit Cards", "Visa"));
-    put(key, entryLines(user, "Pets", "Rex"));
-    put(key, entryLines(user, "Unheard of", "Misc"));
+    put(*anna, entryLines(user(), "WebSites", "Mail"));
+    put(*bob, entryLines("bob", "WebSites", "Bob's"));
+    put(*anna, entryLines("ANNA", "websites", "Shop"));
+    put(*anna, entryLines(user(), "Credit Cards", "Visa"));
+    put(*anna, entryLines(user(), "Pets", "Rex"));
+    put(*anna, entryLines(user(), "Unheard of", "Misc"));
     dir.write(kSharedRecordFile, shared);
     dir.write(recordName(), "");
 
-    Outcome out = book.IndexData(folder, key, user);
+    Outcome out = book.IndexData(anna.get());
     EXPECT_EQ(out.messages, (Messages{std::string(record_text::kMigrated)}));
     EXPECT_TRUE(out.quitRequested);
     EXPECT_EQ(dir.read(kSharedRecordFile), shared); // only ever read
@@ -38,17 +38,18 @@ TEST_F(RecordsTest, MigrationMovesTheUsersEntriesOfTheSharedFileWithFourLabelsEa
         labelRows({kWebLabels, kWebLabels, kCardLabels, {"Name:", "", "Vet:", ""}, kWebLabels}));
 
     // The next sign-in loads them normally and migrates nothing more.
-    out = book.IndexData(folder, key, user);
+    out = book.IndexData(anna.get());
     EXPECT_TRUE(out.messages.empty());
     EXPECT_FALSE(out.quitRequested);
-    ASSERT_TRUE(book.LoadPassword(folder, key, user).messages.empty());
+    ASSERT_TRUE(book.LoadPassword(anna.get()).messages.empty());
     EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"Mail", "Shop", "Visa", "Rex", "Misc"}));
-    EXPECT_EQ(book.select("Rex")->labels, (Labels{"Name:", "", "Vet:", ""}));
-    EXPECT_EQ(book.select("Visa")->labels, kCardLabels);
+    EXPECT_EQ(shown("Rex").labels, (Labels{"Name:", "", "Vet:", ""}));
+    EXPECT_EQ(shown("Visa").labels, kCardLabels);
 
     // A user with no entries readable in the shared file gets an empty index and no message.
-    RecordBook bobs;
-    out = bobs.IndexData(folder, makeKey(4), "bob");
+    RecordBook bobs(categories);
+    const auto otherBob = userNamed("bob", 4);
+    out = bobs.IndexData(otherBob.get());
     EXPECT_TRUE(out.messages.empty());
     EXPECT_FALSE(out.quitRequested);
     EXPECT_TRUE(store::exists(dir / indexFileName("bob")));
@@ -56,10 +57,12 @@ TEST_F(RecordsTest, MigrationMovesTheUsersEntriesOfTheSharedFileWithFourLabelsEa
 }
 
 TEST_F(RecordsTest, MigrationKeepsEntriesTheUsersOwnFileAlreadyHolds) {
-    writeFiles({entryLines(user, "Credit Cards", "Own")}, {});
+    writeFiles({entryLines(user(), "Credit Cards", "Own")}, {});
     store::removeFile(dir / indexName());
-    RecordBook::EncryptUserData(folder, key, "", entryLines(user, "WebSites", "Moved"));
-    ASSERT_TRUE(book.IndexData(folder, key, user).quitRequested);
+    // The shared file is the record file of the empty name.
+    ASSERT_FALSE(EncryptUserData(users::User("", folder, makeKey(7)),
+                                 entryLines(user(), "WebSites", "Moved")));
+    ASSERT_TRUE(book.IndexData(anna.get()).quitRequested);
     EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"Own", "Moved"}));
     EXPECT_EQ(indexLines(), labelRows({kCardLabels, kWebLabels}));
 }
@@ -69,18 +72,18 @@ TEST(Categories, MenusListBuiltInThenCustomNamesInFileOrder) {
     store::Folder folder(dir.path());
     Categories cats;
     cats.AddedCustomUpdate(folder); // no file: built-in rows only
-    EXPECT_EQ(cats.catPopupMenu,
+    EXPECT_EQ(cats.catPopupMenu(),
               (std::vector<std::string>{"WebSites", "Bank Accounts", "Credit Cards",
                                         "Serial Numbers", "Frequent Flyers"}));
-    EXPECT_EQ(cats.popupMenu1.front(), "All");
-    EXPECT_EQ(cats.popupMenu1.size(), 6u);
+    EXPECT_EQ(cats.popupMenu1().front(), "All");
+    EXPECT_EQ(cats.popupMenu1().size(), 6u);
 
     // Seven lines: the second category is cut short; it still shows, with blank labels.
     dir.write("._cate", "Pets\nName:\nBlank\nVet:\nBlank\nCars\nPlate:\n");
     cats.AddedCustomUpdate(folder);
-    EXPECT_EQ(cats.catPopupMenu.size(), 7u);
-    EXPECT_EQ(cats.catPopupMenu[5], "Pets");
-    EXPECT_EQ(cats.popupMenu1[7], "Cars");
+    EXPECT_EQ(cats.catPopupMenu().size(), 7u);
+    EXPECT_EQ(cats.catPopupMenu()[5], "Pets");
+    EXPECT_EQ(cats.popupMenu1()[7], "Cars");
     EXPECT_EQ(cats.labelsFor("cars"), (Labels{"Plate:", "", "", ""}));
     EXPECT_EQ(cats.labelsFor("credit cards"), kCardLabels);
     EXPECT_EQ(cats.labelsFor("anything"), kWebLabels);
@@ -88,12 +91,12 @@ TEST(Categories, MenusListBuiltInThenCustomNamesInFileOrder) {
     EXPECT_FALSE(cats.menuRowFor("All"));
 
     // Adding to it completes the short category first; nothing already there is lost.
-    EXPECT_TRUE(cats.addCategory(folder, "Boats", {"Hull:", "", "", ""}).empty());
+    EXPECT_TRUE(cats.addCategory(folder, "Boats", {"Hull:", "", "", ""}).messages.empty());
     EXPECT_EQ(store::readLines(dir / "._cate"),
               (std::vector<std::string>{"Pets", "Name:", "Blank", "Vet:", "Blank", "Cars",
                                         "Plate:", "Blank", "Blank", "Blank", "Boats",
                                         "Hull:", "Blank", "Blank", "Blank"}));
-    EXPECT_EQ(cats.catPopupMenu.back(), "Boats");
+    EXPECT_EQ(cats.catPopupMenu().back(), "Boats");
 }
 
 TEST(Categories, CustomLabelsJoinTheLabelMenusOnceAndBlankNever) {
@@ -102,33 +105,31 @@ TEST(Categories, CustomLabelsJoinTheLabelMenusOnceAndBlankNever) {
     dir.write("._cate", "Loans\nAccount No:\nBlank\nBranch:\nbLaNk\n"
                         "Boats\naccount no:\nPIN:\nBRANCH:\nBlank\n");
     Categories cats;
-    const auto fixed = cats.labelMenus;
+    const auto fixed = cats.labelMenus();
     cats.AddedCustomUpdate(folder);
-    cats.CustomAdded(6);
-    EXPECT_EQ(cats.category, 6);
-    EXPECT_EQ(cats.chosenCategory(), "Boats");
-    EXPECT_EQ(cats.labelMenus[0], fixed[0]); // "Account No:" was offered already
-    EXPECT_EQ(cats.labelMenus[1].back(), "PIN:");
-    EXPECT_EQ(cats.labelMenus[2].size(), fixed[2].size() + 1);
-    EXPECT_EQ(cats.labelMenus[2].back(), "Branch:");
-    EXPECT_EQ(cats.labelMenus[3], fixed[3]);
+    cats.CustomAdded();
+    EXPECT_EQ(cats.labelMenus()[0], fixed[0]); // "Account No:" was offered already
+    EXPECT_EQ(cats.labelMenus()[1].back(), "PIN:");
+    EXPECT_EQ(cats.labelMenus()[2].size(), fixed[2].size() + 1);
+    EXPECT_EQ(cats.labelMenus()[2].back(), "Branch:");
+    EXPECT_EQ(cats.labelMenus()[3], fixed[3]);
     // Choosing again adds nothing more; the menus keep their rows when "._cate" loses them.
-    cats.CustomAdded(0);
+    cats.CustomAdded();
     dir.write("._cate", "");
     cats.AddedCustomUpdate(folder);
-    cats.CustomAdded(0);
-    EXPECT_EQ(cats.labelMenus[2].size(), fixed[2].size() + 1);
-    EXPECT_EQ(cats.labelMenus[1].size(), fixed[1].size() + 1);
+    cats.CustomAdded();
+    EXPECT_EQ(cats.labelMenus()[2].size(), fixed[2].size() + 1);
+    EXPECT_EQ(cats.labelMenus()[1].size(), fixed[1].size() + 1);
 }
 
 TEST(Categories, AddingAndRemovingRefuseWhatWouldBreakTheFile) {
     test::TempDir dir;
     store::Folder folder(dir.path());
     Categories cats;
-    ASSERT_TRUE(cats.addCategory(folder, "Pets", {"Name:", "", "Vet:", ""}).empty());
+    ASSERT_TRUE(cats.addCategory(folder, "Pets", {"Name:", "", "Vet:", ""}).ok);
     EXPECT_EQ(store::readLines(dir / "._cate"),
               (std::vector<std::string>{"Pets", "Name:", "Blank", "Vet:", "Blank"}));
-    EXPECT_EQ(cats.popupMenu1.back(), "Pets");
+    EXPECT_EQ(cats.popupMenu1().back(), "Pets");
 
     struct Case {
         std::string name;
@@ -142,26 +143,27 @@ TEST(Categories, AddingAndRemovingRefuseWhatWouldBreakTheFile) {
           Case{"Two\nlines", {}, category_text::kLineBreak},
           Case{"Fine", {"a", "b\r", "c", "d"}, category_text::kLineBreak}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(cats.addCategory(folder, c.name, c.labels), (Messages{std::string(c.refusal)}));
+        EXPECT_EQ(cats.addCategory(folder, c.name, c.labels).messages,
+                  (Messages{std::string(c.refusal)}));
     }
     EXPECT_EQ(store::readLines(dir / "._cate").size(), 5u);
 
-    ASSERT_TRUE(cats.addCategory(folder, "Cars", {"Plate:", "", "", ""}).empty());
-    EXPECT_EQ(cats.removeCategory(folder, "Boats"),
+    ASSERT_TRUE(cats.addCategory(folder, "Cars", {"Plate:", "", "", ""}).ok);
+    EXPECT_EQ(cats.removeCategory(folder, "Boats").messages,
               (Messages{std::string(category_text::kNotCustom)}));
-    EXPECT_EQ(cats.removeCategory(folder, "WebSites"),
+    EXPECT_EQ(cats.removeCategory(folder, "WebSites").messages,
               (Messages{std::string(category_text::kNotCustom)}));
-    ASSERT_TRUE(cats.removeCategory(folder, "pets").empty());
+    ASSERT_TRUE(cats.removeCategory(folder, "pets").ok);
     EXPECT_EQ(store::readLines(dir / "._cate"),
               (std::vector<std::string>{"Cars", "Plate:", "Blank", "Blank", "Blank"}));
-    EXPECT_EQ(cats.catPopupMenu.back(), "Cars");
+    EXPECT_EQ(cats.catPopupMenu().back(), "Cars");
 
     // A failed write changes nothing, in the file or the table.
     FaultGuard guard(
         [](std::string_view step, const std::filesystem::path&) { return step == "write"; });
-    EXPECT_EQ(cats.addCategory(folder, "Boats", {}),
+    EXPECT_EQ(cats.addCategory(folder, "Boats", {}).messages,
               (Messages{std::string(category_text::kSaveFailed)}));
-    EXPECT_EQ(cats.catListBox.size(), 5u);
+    EXPECT_EQ(cats.catListBox().size(), 5u);
 }
 
 TEST(WebAddress, OnlyWebAddressesAreOpened) {

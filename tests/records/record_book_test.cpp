@@ -16,27 +16,19 @@ const Labels kOwnLabels{"Login:", "PIN:", "Branch:", "Memo:"};
 
 TEST_F(RecordsTest, EntriesRoundTripWithMultiLineNotesEmptyValuesAndTheirOwnLabels) {
     createEmptyFiles();
-    const EntryValues odd{"", "pä ss\tword", "", "Ünïcode title", "line 1\nline 2\r\nline 3"};
+    const Entry odd = makeEntry("Ünïcode title", "Mine", kOwnLabels,
+                                {"", "pä ss\tword", "", "line 1\nline 2\r\nline 3"});
     ASSERT_TRUE(add("Mail").ok);
     ASSERT_TRUE(add("Visa", "Credit Cards", kCardLabels).ok);
-    ASSERT_TRUE(book.SavePassword(folder, key, user, "Mine", odd, kOwnLabels).ok);
+    ASSERT_TRUE(book.SavePassword(anna.get(), odd).ok);
 
-    // The tables after the adds equal what a fresh load reads.
-    RecordBook fresh;
-    ASSERT_TRUE(fresh.LoadPassword(folder, key, user).messages.empty());
-    EXPECT_EQ(fresh.passDetListBox, book.passDetListBox);
-    EXPECT_EQ(fresh.catIndexListBox, book.catIndexListBox);
-    ASSERT_EQ(fresh.entryCount(), 3u);
-    EXPECT_EQ(fresh.passwordListBox[2].category, "Mine");
-
-    auto shown = fresh.select("ünïcode TITLE");
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->values.value1, "");
-    EXPECT_EQ(shown->values.value2, "pä ss\tword");
-    EXPECT_EQ(shown->values.value4, "line 1\nline 2\r\nline 3");
-    EXPECT_EQ(shown->labels, kOwnLabels);
-    EXPECT_EQ(shown->detailSel1, 8u);
-    EXPECT_EQ(fresh.select("Visa")->labels, kCardLabels);
+    // The entries after the adds equal what a fresh load reads.
+    const auto onDisk = entriesOnDisk();
+    EXPECT_EQ(onDisk, std::vector<Entry>(book.entries().begin(), book.entries().end()));
+    ASSERT_EQ(onDisk.size(), 3u);
+    EXPECT_EQ(onDisk[2], odd);
+    EXPECT_EQ(shown("ünïcode TITLE"), odd);
+    EXPECT_EQ(shown("Visa").labels, kCardLabels);
 
     // Seven enciphered lines per entry, nothing in plain text; labels plain, four per entry.
     const std::string stored = dir.read(recordName());
@@ -48,29 +40,26 @@ TEST_F(RecordsTest, EntriesRoundTripWithMultiLineNotesEmptyValuesAndTheirOwnLabe
 
 TEST_F(RecordsTest, DuplicateTitlesOfAnOldFileFollowEachOperationsRule) {
     // Two entries titled "Mail" (possible in files of earlier releases), "Bank" in between.
-    writeFiles({entryLines(user, "WebSites", "Mail", "earlier"),
-                entryLines(user, "Bank Accounts", "Bank"),
-                entryLines(user, "Credit Cards", "MAIL", "later")},
+    writeFiles({entryLines(user(), "WebSites", "Mail", "earlier"),
+                entryLines(user(), "Bank Accounts", "Bank"),
+                entryLines(user(), "Credit Cards", "MAIL", "later")},
                labelRows({kWebLabels, kOwnLabels, kCardLabels}));
-    ASSERT_TRUE(book.LoadPassword(folder, key, user).ok);
+    ASSERT_TRUE(book.LoadPassword(anna.get()).ok);
 
     // Selection shows the later one, with its own labels.
-    auto shown = book.select("mail");
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->values.value1, "later");
-    EXPECT_EQ(shown->labels, kCardLabels);
-    EXPECT_EQ(shown->detailSel1, 8u);
+    EXPECT_EQ(shown("mail").values[0], "later");
+    EXPECT_EQ(shown("mail").labels, kCardLabels);
     EXPECT_EQ(book.findTitle("Mail", TitleMatch::Every), (std::vector<size_t>{0, 2}));
     EXPECT_EQ(book.findTitle("Mail", TitleMatch::First), (std::vector<size_t>{0}));
 
     { // Remove takes the earlier.
-        RecordBook other;
-        other.LoadPassword(folder, key, user);
+        RecordBook other(categories);
+        other.LoadPassword(anna.get());
         const auto before = snapshot();
-        ASSERT_TRUE(other.RemovePassword(folder, key, user, "Mail").ok);
+        ASSERT_TRUE(other.RemovePassword(anna.get(), "Mail").ok);
         EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"Bank", "MAIL"}));
         EXPECT_EQ(indexLines(), labelRows({kOwnLabels, kCardLabels}));
-        EXPECT_EQ(other.select("mail")->values.value1, "later");
+        EXPECT_EQ(other.entries()[*other.select("mail")].values[0], "later");
         // Put the files back for the edit below.
         for (const auto& [name, content] : before) {
             dir.write(name, content);
@@ -78,42 +67,41 @@ TEST_F(RecordsTest, DuplicateTitlesOfAnOldFileFollowEachOperationsRule) {
     }
 
     // Edit replaces both by one entry, stored last, with the labels of the one shown.
-    book.LoadPassword(folder, key, user);
-    EntryValues edited{"new user", "new pw", "", "Mail", "new note"};
-    ASSERT_TRUE(book.EditPass(folder, key, user, "mail", std::nullopt, edited).ok);
+    book.LoadPassword(anna.get());
+    const EntryFields edited{"Mail", {"new user", "new pw", "", "new note"}};
+    ASSERT_TRUE(book.EditPass(anna.get(), "mail", std::nullopt, edited).ok);
     EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"Bank", "Mail"}));
     EXPECT_EQ(indexLines(), labelRows({kOwnLabels, kCardLabels}));
-    EXPECT_EQ(book.passwordListBox.back().category, "Credit Cards"); // kept: menu untouched
-    EXPECT_EQ(book.select("Mail")->values.value1, "new user");
-    EXPECT_TRUE(book.allPassListBox.empty());
+    EXPECT_EQ(book.entries().back().category, "Credit Cards"); // kept: menu untouched
+    EXPECT_EQ(shown("Mail").values[0], "new user");
+    EXPECT_EQ(entriesOnDisk(), std::vector<Entry>(book.entries().begin(), book.entries().end()));
 }
 
 TEST_F(RecordsTest, EditingTheFirstOfThreeLeavesItLastWithItsLabelsLast) {
     dir.write(kCustomCategoryFile, "Gone\nA:\nB:\nC:\nD:\n");
-    book.categories.AddedCustomUpdate(folder);
-    writeFiles({entryLines(user, "Gone", "One"), entryLines(user, "WebSites", "Two"),
-                entryLines(user, "Credit Cards", "Three")},
+    categories.AddedCustomUpdate(folder);
+    writeFiles({entryLines(user(), "Gone", "One"), entryLines(user(), "WebSites", "Two"),
+                entryLines(user(), "Credit Cards", "Three")},
                labelRows({kOwnLabels, kWebLabels, kCardLabels}));
     // The category was removed from "._cate" meanwhile.
     dir.write(kCustomCategoryFile, "");
-    book.categories.AddedCustomUpdate(folder);
-    ASSERT_TRUE(book.LoadPassword(folder, key, user).ok);
+    categories.AddedCustomUpdate(folder);
+    ASSERT_TRUE(book.LoadPassword(anna.get()).ok);
 
-    EntryValues values{"u", "p", "w", "One", "n"};
-    ASSERT_TRUE(book.EditPass(folder, key, user, "One", std::nullopt, values).ok);
+    ASSERT_TRUE(book.EditPass(anna.get(), "One", std::nullopt, {"One", {"u", "p", "w", "n"}}).ok);
     EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"Two", "Three", "One"}));
     EXPECT_EQ(indexLines(), labelRows({kWebLabels, kCardLabels, kOwnLabels}));
-    EXPECT_EQ(book.passwordListBox.back().category, "Gone"); // kept although no longer offered
+    EXPECT_EQ(book.entries().back().category, "Gone"); // kept although no longer offered
 
     // A category chosen in the menu is stored; the labels stay.
-    ASSERT_TRUE(book.EditPass(folder, key, user, "two", std::string("Serial Numbers"),
-                              {"u", "p", "w", "Two", "n"})
+    ASSERT_TRUE(book.EditPass(anna.get(), "two", std::string("Serial Numbers"),
+                              {"Two", {"u", "p", "w", "n"}})
                     .ok);
-    RecordBook fresh;
-    fresh.LoadPassword(folder, key, user);
-    EXPECT_EQ(fresh.passwordListBox.back().category, "Serial Numbers");
-    EXPECT_EQ(fresh.select("Two")->labels, kWebLabels);
-    EXPECT_EQ(fresh.select("One")->labels, kOwnLabels);
+    const auto fresh = entriesOnDisk();
+    EXPECT_EQ(fresh.back().category, "Serial Numbers");
+    EXPECT_EQ(fresh.back().labels, kWebLabels);
+    EXPECT_EQ(fresh[1].title, "One");
+    EXPECT_EQ(fresh[1].labels, kOwnLabels);
 }
 
 TEST_F(RecordsTest, TitleCheckCoversEveryEntryWhateverTheFilterShows) {
@@ -137,10 +125,10 @@ TEST_F(RecordsTest, FilterNarrowsByCategoryAndSortsByTitleIgnoringCase) {
                                                           {"ALPHA", "websites"}}) {
         ASSERT_TRUE(add(title, category).ok);
     }
-    const auto titles = [](const std::vector<ListRow>& rows) {
+    const auto titles = [&](const std::vector<size_t>& rows) {
         std::vector<std::string> t;
-        for (const auto& r : rows) {
-            t.push_back(r.title);
+        for (const size_t r : rows) {
+            t.push_back(book.entries()[r].title);
         }
         return t;
     };
@@ -154,54 +142,55 @@ TEST_F(RecordsTest, FilterNarrowsByCategoryAndSortsByTitleIgnoringCase) {
 }
 
 TEST_F(RecordsTest, LoadShowsWhatCanBeShownAndTheNextWritesLoseNothing) {
-    const store::Key otherKey = makeKey(9);
+    const auto other = userNamed("anna", 9);
     // A stray line under another key, two entries, a third cut short after its title, then a
     // torn line; an index holding only the first entry's labels.
-    std::string record = store::encryptLine(otherKey, "someone") + "\n";
+    std::string record = other->encrypt("someone") + "\n";
     for (const auto& e :
-         {entryLines(user, "Credit Cards", "Visa"), entryLines(user, "Nobody knows", "Odd")}) {
+         {entryLines(user(), "Credit Cards", "Visa"), entryLines(user(), "Nobody knows", "Odd")}) {
         for (const auto& v : e) {
-            record += store::encryptLine(key, v) + "\n";
+            record += encrypt(v) + "\n";
         }
     }
-    for (const auto& v : {user, std::string("WebSites"), std::string("a"), std::string("b"),
+    for (const auto& v : {user(), std::string("WebSites"), std::string("a"), std::string("b"),
                           std::string("c"), std::string("Short")}) {
-        record += store::encryptLine(key, v) + "\n";
+        record += encrypt(v) + "\n";
     }
-    record += store::encryptLine(key, "torn").substr(0, 10);
+    record += encrypt("torn").substr(0, 10);
     dir.write(recordName(), record);
     dir.write(indexName(), text::joinLines(labelRows({kOwnLabels})) + "Extra");
 
-    ASSERT_TRUE(book.LoadPassword(folder, key, user).messages.empty());
+    ASSERT_TRUE(book.LoadPassword(anna.get()).messages.empty());
     ASSERT_EQ(book.entryCount(), 3u);
-    EXPECT_EQ(book.select("Visa")->labels, kOwnLabels);
-    EXPECT_EQ(book.select("Odd")->labels, kWebLabels); // unknown category: "WebSites" labels
-    EXPECT_EQ(book.select("Short")->values.value4, "");
-    EXPECT_EQ(book.catIndexListBox.size(), 12u);
+    EXPECT_EQ(shown("Visa").labels, kOwnLabels);
+    EXPECT_EQ(shown("Odd").labels, kWebLabels); // unknown category: "WebSites" labels
+    EXPECT_EQ(shown("Short").values[3], "");
 
     // An add after it: the torn lines are cut, the short entry is filled up, the index
     // completed, and the new entry shows its own labels.
     ASSERT_TRUE(add("New", "Mine", kCardLabels).ok);
-    RecordBook fresh;
-    fresh.LoadPassword(folder, key, user);
+    RecordBook fresh(categories);
+    fresh.LoadPassword(anna.get());
     EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"Visa", "Odd", "Short", "New"}));
-    EXPECT_EQ(fresh.select("New")->labels, kCardLabels);
-    EXPECT_EQ(fresh.select("Visa")->labels, kOwnLabels);
-    EXPECT_EQ(fresh.passDetListBox, book.passDetListBox);
+    EXPECT_EQ(fresh.entries().back().labels, kCardLabels);
+    EXPECT_EQ(fresh.entries().front().labels, kOwnLabels);
+    EXPECT_EQ(std::vector<Entry>(fresh.entries().begin(), fresh.entries().end()),
+              std::vector<Entry>(book.entries().begin(), book.entries().end()));
     // The stray line is kept as stored.
     EXPECT_EQ(store::readLines(dir / recordName()).front(), record.substr(0, record.find('\n')));
 
     // A removal keeps everything else, the stray line included.
-    ASSERT_TRUE(fresh.RemovePassword(folder, key, user, "odd").ok);
+    ASSERT_TRUE(fresh.RemovePassword(anna.get(), "odd").ok);
     EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"Visa", "Short", "New"}));
     EXPECT_EQ(store::readLines(dir / recordName()).size(), 1u + 21u);
     EXPECT_EQ(indexLines(), labelRows({kOwnLabels, kWebLabels, kCardLabels}));
 }
 
 TEST_F(RecordsTest, IndexRowsBeyondTheLastEntryAreIgnoredAndDroppedAtTheNextWrite) {
-    writeFiles({entryLines(user, "WebSites", "One")}, labelRows({kOwnLabels, kCardLabels}));
-    ASSERT_TRUE(book.LoadPassword(folder, key, user).ok);
-    EXPECT_EQ(book.catIndexListBox, labelRows({kOwnLabels}));
+    writeFiles({entryLines(user(), "WebSites", "One")}, labelRows({kOwnLabels, kCardLabels}));
+    ASSERT_TRUE(book.LoadPassword(anna.get()).ok);
+    ASSERT_EQ(book.entryCount(), 1u);
+    EXPECT_EQ(book.entries()[0].labels, kOwnLabels);
     ASSERT_TRUE(add("Two", "WebSites", kWebLabels).ok);
     EXPECT_EQ(indexLines(), labelRows({kOwnLabels, kWebLabels}));
 }
@@ -242,9 +231,9 @@ TEST_F(RecordsTest, AnAddThatFailsHalfWayLeavesBothFilesAsBefore) {
 }
 
 TEST_F(RecordsTest, AKilledEditOrRemovalShowsTheOldOrTheNewStateNeverAMix) {
-    writeFiles({entryLines(user, "WebSites", "One"), entryLines(user, "Credit Cards", "Two")},
+    writeFiles({entryLines(user(), "WebSites", "One"), entryLines(user(), "Credit Cards", "Two")},
                labelRows({kWebLabels, kCardLabels}));
-    book.LoadPassword(folder, key, user);
+    book.LoadPassword(anna.get());
     const auto oldState = snapshot();
 
     // The failure points of a removal stand for a kill there: before the marker the old state
@@ -256,7 +245,7 @@ TEST_F(RecordsTest, AKilledEditOrRemovalShowsTheOldOrTheNewStateNeverAMix) {
     };
     const std::string sideRecord = store::pairSideName(recordName());
     const std::string sideIndex = store::pairSideName(indexName());
-    const std::string marker = savingMarkerName(user);
+    const std::string marker = savingMarkerName(user());
     for (const Case& c : {Case{"write", sideRecord, false}, Case{"rename", sideIndex, false},
                           Case{"write", marker, false}, Case{"rename", recordName(), true},
                           Case{"rename", indexName(), true}}) {
@@ -264,21 +253,26 @@ TEST_F(RecordsTest, AKilledEditOrRemovalShowsTheOldOrTheNewStateNeverAMix) {
         for (const auto& [name, content] : oldState) {
             dir.write(name, content);
         }
-        RecordBook working;
-        working.LoadPassword(folder, key, user);
+        RecordBook working(categories);
+        working.LoadPassword(anna.get());
         {
             FaultGuard guard([&](std::string_view step, const std::filesystem::path& p) {
                 return step == c.step && p.filename() == c.file;
             });
-            EXPECT_FALSE(working.RemovePassword(folder, key, user, "One").ok);
+            EXPECT_FALSE(working.RemovePassword(anna.get(), "One").ok);
         }
         const auto expected =
             c.expectNew ? std::vector<std::string>{"Two"} : std::vector<std::string>{"One", "Two"};
-        RecordBook next;
-        ASSERT_TRUE(next.LoadPassword(folder, key, user).ok);
         EXPECT_EQ(titlesOnDisk(), expected);
-        EXPECT_EQ(next.catIndexListBox,
+        EXPECT_EQ(indexLines(),
                   c.expectNew ? labelRows({kCardLabels}) : labelRows({kWebLabels, kCardLabels}));
+        // The book that failed shows what the files hold once they can be read again.
+        ASSERT_TRUE(working.reloadIfChanged(anna.get()).ok);
+        std::vector<std::string> workingTitles;
+        for (const auto& e : working.entries()) {
+            workingTitles.push_back(e.title);
+        }
+        EXPECT_EQ(workingTitles, expected);
         // Nothing of the replace is left over.
         EXPECT_EQ(snapshot().size(), 2u);
     }
@@ -286,29 +280,29 @@ TEST_F(RecordsTest, AKilledEditOrRemovalShowsTheOldOrTheNewStateNeverAMix) {
 
 TEST_F(RecordsTest, TheLongestUserNameCanEditAndRemove) {
     // "._catIndex" + name just fits a file name; the replace's own files must fit too.
-    user = std::string(245, 'n');
-    writeFiles({entryLines(user, "WebSites", "One"), entryLines(user, "Credit Cards", "Two")},
+    anna = userNamed(std::string(245, 'n'));
+    writeFiles({entryLines(user(), "WebSites", "One"), entryLines(user(), "Credit Cards", "Two")},
                labelRows({kWebLabels, kCardLabels}));
-    ASSERT_TRUE(book.LoadPassword(folder, key, user).ok);
-    EntryValues values{"u", "p", "w", "One", "n"};
-    EXPECT_TRUE(book.EditPass(folder, key, user, "One", std::nullopt, values).ok);
+    ASSERT_TRUE(book.LoadPassword(anna.get()).ok);
+    EXPECT_TRUE(book.EditPass(anna.get(), "One", std::nullopt, {"One", {"u", "p", "w", "n"}}).ok);
     EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"Two", "One"}));
-    EXPECT_TRUE(book.RemovePassword(folder, key, user, "Two").ok);
+    EXPECT_TRUE(book.RemovePassword(anna.get(), "Two").ok);
     EXPECT_EQ(titlesOnDisk(), std::vector<std::string>{"One"});
     EXPECT_EQ(indexLines(), labelRows({kWebLabels}));
 }
 
 TEST_F(RecordsTest, ALeftoverMarkerIsFinishedBeforeLoadingOrAppending) {
-    writeFiles({entryLines(user, "WebSites", "Old")}, labelRows({kWebLabels}));
+    writeFiles({entryLines(user(), "WebSites", "Old")}, labelRows({kWebLabels}));
     // Killed right after the marker was written: both side files complete, nothing renamed.
-    const std::string newRecord =
-        store::encryptLine(key, user) + "\n" + store::encryptLine(key, "Credit Cards") + "\n" +
-        store::encryptLine(key, "a") + "\n" + store::encryptLine(key, "b") + "\n" +
-        store::encryptLine(key, "c") + "\n" + store::encryptLine(key, "New") + "\n" +
-        store::encryptLine(key, "d") + "\n";
+    std::string newRecord;
+    for (const std::string& v :
+         {user(), std::string("Credit Cards"), std::string("a"), std::string("b"), std::string("c"),
+          std::string("New"), std::string("d")}) {
+        newRecord += encrypt(v) + "\n";
+    }
     dir.write(store::pairSideName(recordName()), newRecord);
     dir.write(store::pairSideName(indexName()), text::joinLines(labelRows({kCardLabels})));
-    dir.write(savingMarkerName(user), text::joinLines({recordName(), indexName()}));
+    dir.write(savingMarkerName(user()), text::joinLines({recordName(), indexName()}));
 
     // An add first settles it, so the new entry follows the finished state.
     ASSERT_TRUE(add("Added").ok);
@@ -318,62 +312,85 @@ TEST_F(RecordsTest, ALeftoverMarkerIsFinishedBeforeLoadingOrAppending) {
 
     // Side files without a marker are a replace that never began: dropped, old state kept.
     dir.write(store::pairSideName(recordName()), "junk\n");
-    ASSERT_TRUE(book.LoadPassword(folder, key, user).ok);
+    ASSERT_TRUE(book.LoadPassword(anna.get()).ok);
     EXPECT_EQ(book.entryCount(), 2u);
     EXPECT_EQ(snapshot().size(), 2u);
 }
 
 TEST_F(RecordsTest, MissingFilesAndNobodySignedIn) {
     // A missing record file is no error; nobody signed in loads nothing, not even the shared
-    // file of earlier releases.
-    EXPECT_TRUE(book.LoadPassword(folder, key, user).messages.empty());
-    RecordBook::EncryptUserData(folder, key, "", entryLines("", "WebSites", "Shared"));
-    EXPECT_TRUE(book.LoadPassword(folder, key, "").messages.empty());
+    // file of earlier releases, and every operation says so.
+    EXPECT_TRUE(book.LoadPassword(anna.get()).messages.empty());
+    ASSERT_FALSE(
+        EncryptUserData(users::User("", folder, makeKey(7)), entryLines("", "WebSites", "Shared")));
+    for (const Outcome& out :
+         {book.LoadPassword(nullptr), book.SavePassword(nullptr, makeEntry("X")),
+          book.EditPass(nullptr, "X", std::nullopt, {"X", {}}), book.RemovePassword(nullptr, "X"),
+          book.IndexData(nullptr), book.reloadIfChanged(nullptr)}) {
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.messages, (Messages{std::string(kNotSignedIn)}));
+    }
     EXPECT_EQ(book.entryCount(), 0u);
     // A name that cannot refer to a file.
-    EXPECT_EQ(book.LoadPassword(folder, key, "a/b").messages,
+    const auto slashed = userNamed("a/b");
+    EXPECT_EQ(book.LoadPassword(slashed.get()).messages,
               (Messages{std::string(record_text::kLoadProblem)}));
 
     // Edit and removal of a missing record file say so and write what the operation adds.
-    EXPECT_EQ(book.RemovePassword(folder, key, user, "X").messages,
+    EXPECT_EQ(book.RemovePassword(anna.get(), "X").messages,
               (Messages{std::string(record_text::kNoDataFile)}));
     EXPECT_EQ(dir.read(recordName()), "");
     EXPECT_EQ(dir.read(indexName()), "");
     store::removeFile(dir / recordName());
-    EXPECT_EQ(book.EditPass(folder, key, user, "X", std::string("Credit Cards"),
-                            {"a", "b", "c", "X", "d"})
-                  .messages,
-              (Messages{std::string(record_text::kNoDataFile)}));
+    EXPECT_EQ(
+        book.EditPass(anna.get(), "X", std::string("Credit Cards"), {"X", {"a", "b", "c", "d"}})
+            .messages,
+        (Messages{std::string(record_text::kNoDataFile)}));
     EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"X"}));
     EXPECT_EQ(indexLines(), labelRows({kCardLabels}));
 
     // Removing the only entry leaves both files there and empty.
-    ASSERT_TRUE(book.RemovePassword(folder, key, user, "x").ok);
+    ASSERT_TRUE(book.RemovePassword(anna.get(), "x").ok);
     EXPECT_EQ(dir.read(recordName()), "");
     EXPECT_EQ(dir.read(indexName()), "");
     EXPECT_TRUE(store::exists(dir / recordName()));
 }
 
 TEST_F(RecordsTest, RemovingATitleNoLongerThereRewritesTheSameValues) {
-    writeFiles({entryLines(user, "WebSites", "One")}, labelRows({kOwnLabels}));
-    book.LoadPassword(folder, key, user);
-    const auto before = book.passDetListBox;
-    ASSERT_TRUE(book.RemovePassword(folder, key, user, "Gone").ok);
-    EXPECT_EQ(book.passDetListBox, before);
+    writeFiles({entryLines(user(), "WebSites", "One")}, labelRows({kOwnLabels}));
+    book.LoadPassword(anna.get());
+    const std::vector<Entry> before(book.entries().begin(), book.entries().end());
+    ASSERT_TRUE(book.RemovePassword(anna.get(), "Gone").ok);
+    EXPECT_EQ(std::vector<Entry>(book.entries().begin(), book.entries().end()), before);
+    EXPECT_EQ(entriesOnDisk(), before);
     EXPECT_EQ(indexLines(), labelRows({kOwnLabels}));
 }
 
-TEST_F(RecordsTest, ClearEmptiesTheUsersTablesButKeepsTheCategories) {
-    dir.write(kCustomCategoryFile, "Pets\nName:\nBlank\nBlank\nBlank\n");
-    book.categories.AddedCustomUpdate(folder);
+TEST_F(RecordsTest, WorkIsReadAgainOnlyWhenAnotherWriterChangedTheFiles) {
+    createEmptyFiles();
+    ASSERT_TRUE(add("One").ok);
+    // Another front end appends an entry behind our back (through its own book).
+    RecordBook other(categories);
+    ASSERT_TRUE(other.LoadPassword(anna.get()).ok);
+    ASSERT_TRUE(other.SavePassword(anna.get(), makeEntry("Two")).ok);
+    EXPECT_EQ(book.entryCount(), 1u);
+    ASSERT_TRUE(book.reloadIfChanged(anna.get()).ok);
+    EXPECT_EQ(book.entryCount(), 2u);
+    // Our own edit after it sees both entries, and the other book sees the edit.
+    ASSERT_TRUE(book.EditPass(anna.get(), "One", std::nullopt, {"Uno", {"a", "b", "c", "d"}}).ok);
+    ASSERT_TRUE(other.reloadIfChanged(anna.get()).ok);
+    EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"Two", "Uno"}));
+    EXPECT_EQ(other.entries().back().title, "Uno");
+}
+
+TEST_F(RecordsTest, ClearForgetsTheEntriesAndTheBookLoadsAgainAfterIt) {
     createEmptyFiles();
     add("One");
     book.clear();
     EXPECT_EQ(book.entryCount(), 0u);
-    EXPECT_TRUE(book.passDetListBox.empty());
-    EXPECT_TRUE(book.catIndexListBox.empty());
-    EXPECT_EQ(book.categories.catPopupMenu.back(), "Pets");
+    EXPECT_FALSE(book.select("One"));
     // The book reloads cleanly after a clear.
     EXPECT_TRUE(add("Two").ok);
+    EXPECT_EQ(titlesOnDisk(), (std::vector<std::string>{"One", "Two"}));
     EXPECT_EQ(book.entryCount(), 2u);
 }

@@ -1,16 +1,20 @@
 #pragma once
-// Shared fixture of the records tests: a fresh current folder, a fixed user-data key and helpers
+// Shared fixture of the records tests: a fresh data folder, a user with a fixed key, and helpers
 // that write and read the user's files directly.
 
 #include "records/record_book.hpp"
+#include "records/record_file.hpp"
 #include "store/cipher.hpp"
 #include "store/files.hpp"
-#include "text/text.hpp"
 #include "support/temp_dir.hpp"
+#include "text/text.hpp"
+#include "users/user.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,9 @@ inline store::Key makeKey(unsigned char fill) {
     return store::Key::fromBytes(bytes);
 }
 
+inline const Labels kWebLabels{"Username:", "Password:", "Website Address:", "Notes:"};
+inline const Labels kCardLabels{"Card Type:", "Card Number:", "Exp Date:", "Notes:"};
+
 // An entry as lines of the record file: owner, category, value 1..3, title, value 4.
 inline std::vector<std::string> entryLines(const std::string& owner, const std::string& category,
                                            const std::string& title,
@@ -36,16 +43,29 @@ inline std::vector<std::string> entryLines(const std::string& owner, const std::
     return {owner, category, value1, "secret", "www.example.org", title, "note"};
 }
 
+// An entry as the Records tab hands it over.
+inline Entry makeEntry(const std::string& title, const std::string& category = "WebSites",
+                       const Labels& labels = kWebLabels,
+                       std::array<std::string, 4> values = {"user", "pw", "www.example.org",
+                                                            "note"}) {
+    return Entry{title, category, std::move(values), labels};
+}
+
 class RecordsTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     store::Folder folder{dir.path()};
-    store::Key key = makeKey(7);
-    std::string user = "anna";
-    RecordBook book;
+    Categories categories;
+    std::unique_ptr<users::User> anna = userNamed("anna");
+    RecordBook book{categories};
 
-    std::string recordName() const { return recordFileName(user); }
-    std::string indexName() const { return indexFileName(user); }
+    std::unique_ptr<users::User> userNamed(const std::string& name, unsigned char keyFill = 7) {
+        return std::make_unique<users::User>(name, folder, makeKey(keyFill));
+    }
+    const std::string& user() const { return anna->name(); }
+    std::string recordName() const { return recordFileName(user()); }
+    std::string indexName() const { return indexFileName(user()); }
+    std::string encrypt(std::string_view plain) const { return anna->encrypt(plain); }
 
     // Writes the record file from plain lines (each enciphered) and the index as given.
     void writeFiles(const std::vector<std::vector<std::string>>& entries,
@@ -54,7 +74,7 @@ protected:
         for (const auto& e : entries) {
             lines.insert(lines.end(), e.begin(), e.end());
         }
-        ASSERT_FALSE(RecordBook::EncryptUserData(folder, key, user, lines));
+        ASSERT_FALSE(EncryptUserData(*anna, lines));
         dir.write(indexName(), text::joinLines(index));
     }
 
@@ -64,21 +84,29 @@ protected:
     }
 
     Outcome add(const std::string& title, const std::string& category = "WebSites",
-                const Labels& labels = {"Username:", "Password:", "Website Address:", "Notes:"},
-                EntryValues values = {"user", "pw", "www.example.org", "", "note"}) {
-        values.title = title;
-        return book.SavePassword(folder, key, user, category, values, labels);
+                const Labels& labels = kWebLabels) {
+        return book.SavePassword(anna.get(), makeEntry(title, category, labels));
+    }
+
+    // The entry a selection of that title shows.
+    const Entry& shown(std::string_view title) const {
+        const auto at = book.select(title);
+        EXPECT_TRUE(at) << title;
+        return book.entries()[at.value_or(0)];
     }
 
     std::vector<std::string> indexLines() const { return store::readLines(dir / indexName()); }
 
-    // The titles of the entries as a fresh load finds them, in file order.
+    // The entries a fresh load finds, in file order.
+    std::vector<Entry> entriesOnDisk() const {
+        RecordBook fresh(categories);
+        fresh.LoadPassword(anna.get());
+        return {fresh.entries().begin(), fresh.entries().end()};
+    }
     std::vector<std::string> titlesOnDisk() const {
-        RecordBook fresh;
-        fresh.LoadPassword(folder, key, user);
         std::vector<std::string> titles;
-        for (const auto& row : fresh.passwordListBox) {
-            titles.push_back(row.title);
+        for (const auto& e : entriesOnDisk()) {
+            titles.push_back(e.title);
         }
         return titles;
     }
@@ -94,9 +122,6 @@ protected:
         return files;
     }
 };
-
-inline const Labels kWebLabels{"Username:", "Password:", "Website Address:", "Notes:"};
-inline const Labels kCardLabels{"Card Type:", "Card Number:", "Exp Date:", "Notes:"};
 
 // The index rows of entries with these labels, in order.
 inline std::vector<std::string> labelRows(std::initializer_list<Labels> labels) {

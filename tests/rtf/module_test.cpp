@@ -24,14 +24,15 @@ TEST(RtfParseCommand, ReadsWordsSymbolsAndHexEscapes) {
         {"b0}", "b", 0, '}'},
         {"'e9a", "'", 233, 'a'},
         {"'4za", "'", 4, 'a'},
-        {"'zz!", "'", 0, '!'},
+        {"'zz!", "", 0, '!'}, // no zero byte reaches the text
+        {"'00x", "", 0, 'x'},
         {"{a", "{", 77, 'a'}, // a symbol leaves the parameter as passed in
         {"par", "par", 1, -1},
         {"PAR;", "PAR", 1, ';'},
         {"fs24  x", "fs", 24, ' '}, // one space belongs to the word, the second is text
-        {"x2-4 y", "x", 2, 'y'},    // the longest leading integer
+        {"x2-4 y", "x", 2, '-'},    // a "-" after the digits is text
         {"x- y", "x", 0, 'y'},      // a lone minus sign
-        {"x--5;", "x", 0, ';'},
+        {"x--5;", "x", 0, '-'},
         {"fs99999999999 z", "fs", INT_MAX, 'z'},
         {"fs-99999999999 z", "fs", INT_MIN, 'z'},
         {"u8364?", "u", 8364, '?'},

@@ -224,6 +224,11 @@ TEST(RtfParser, UnicodeEscapesSkipTheirSubstitutes) {
         {"\\u55357?\\u65?", "\uFFFDA"},
         {"\\u55357?", "\uFFFD"},
         {"\\u99999999?", "\uFFFD"},
+        {"\\u8212- and", "\u2014 and"}, // a dash with "-" as its fallback
+        {"\\uc1\\u8212-x", "\u2014x"},
+        {"a\\b0-x", "a-x"},  // a "-" after a complete number is text
+        {"a\\'zz b", "a b"}, // no zero byte reaches the text
+        {"a\\'00b", "ab"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(textOf("{\\rtf1\\ansi " + c.body + "}"), c.text) << c.body;

@@ -1,8 +1,8 @@
 #include "records/gui/records_tab.hpp"
 
 #include "app/dialog_host.hpp"
-#include "records/gui/category_dialogs.hpp"
 #include "platform/services.hpp"
+#include "records/gui/category_dialogs.hpp"
 #include "records/web_address.hpp"
 #include "text/text.hpp"
 #include "users/session.hpp"
@@ -156,11 +156,9 @@ RecordsTab::RecordsTab(PageContext& context, PageArea area) : Page(context, area
     connect(editButton_, &QPushButton::clicked, this, &RecordsTab::PassEditPushButton_Action);
     connect(removeButton_, &QPushButton::clicked, this, &RecordsTab::PassDelPushButton_Action);
     connect(doneButton_, &QPushButton::clicked, this, &RecordsTab::PassDonePushButton_Action);
-    connect(showButton_, &QPushButton::clicked, this,
-            &RecordsTab::PasswordShowPushButton_Action);
+    connect(showButton_, &QPushButton::clicked, this, &RecordsTab::PasswordShowPushButton_Action);
     connect(hideButton_, &QPushButton::clicked, this, &RecordsTab::PassHidePushButton_Action);
-    connect(list_, &QTreeWidget::itemSelectionChanged, this,
-            &RecordsTab::PasswordListBox_Change);
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, &RecordsTab::PasswordListBox_Change);
     connect(filter_, &QComboBox::currentIndexChanged, this, &RecordsTab::PopupMenu1_Change);
     connect(catMenu_, &QComboBox::currentIndexChanged, this, &RecordsTab::CatPopupMenu_Change);
     connect(labelMenus_[2], &QComboBox::currentIndexChanged, this,
@@ -241,6 +239,7 @@ void RecordsTab::ClrPass() {
     catLabel_->setEnabled(false);
     catMenu_->setEnabled(false);
     filter_->setEnabled(true);
+    list_->setEnabled(true);
     passwordField_->setEchoMode(QLineEdit::Password);
     hideButton_->setEnabled(true);
     newButton_->setEnabled(true);
@@ -452,7 +451,7 @@ void RecordsTab::PassDonePushButton_Action() {
             entry.title = entered.title;
             entry.values = entered.values;
             entry.category = catMenu_->currentIndex() < 0 ? std::string()
-                                                           : catMenu_->currentText().toStdString();
+                                                          : catMenu_->currentText().toStdString();
             for (size_t n = 0; n < entry.labels.size(); ++n) {
                 entry.labels[n] = labelMenus_[n]->currentText().toStdString();
             }
@@ -519,8 +518,7 @@ void RecordsTab::PasswordListBox_Change() {
             removeButton_->setEnabled(true);
             // The category menu follows the shown entry; a category no longer offered leaves
             // it as it is (an edit then keeps the stored category).
-            if (const auto row =
-                    session().installation().categories().menuRowFor(shown.category)) {
+            if (const auto row = session().installation().categories().menuRowFor(shown.category)) {
                 settingCategory_ = true;
                 catMenu_->setCurrentIndex(*row);
                 settingCategory_ = false;
@@ -612,8 +610,8 @@ void RecordsTab::AddFields_Action() {
     if (dialogs().run(dialog) != QDialog::Accepted) {
         return;
     }
-    const Outcome added = categories.addCategory(session().installation().folder(), dialog.name(),
-                                                 dialog.labels());
+    const Outcome added =
+        categories.addCategory(session().installation().folder(), dialog.name(), dialog.labels());
     dialogs().show(added.messages);
     if (added.ok) {
         categoriesChanged(); // the core has already read "._cate" back

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -32,10 +33,21 @@ const records::Labels kWebLabels{"Username:", "Password:", "Website Address:", "
 const records::Labels kBankLabels{"Account No:", "Password:", "Website Address:", "Notes:"};
 const records::Labels kCardLabels{"Card Type:", "Card Number:", "Exp Date:", "Notes:"};
 
+// Values in the order the old tests wrote them: value 1 to 3, the title, value 4.
+struct SeedValues {
+    std::string value1, value2, value3, title, value4;
+};
 struct Seed {
     std::string category;
-    records::EntryValues values;
+    SeedValues values;
     records::Labels labels;
+
+    records::Entry entry() const {
+        return {values.title,
+                category,
+                {values.value1, values.value2, values.value3, values.value4},
+                labels};
+    }
 };
 
 class RecordsTabTest : public GuiTest {
@@ -43,7 +55,7 @@ protected:
     // Starts the window and signs in as ann (one key derivation).
     void signIn() {
         start();
-        ASSERT_EQ(window().session().createAccount("ann", "pw", "pw").status,
+        ASSERT_EQ(window().session().installation().createAccount("ann", "pw", "pw").status,
                   users::CreateStatus::Created);
         window().loadUsers();
         choose("UserPopupMenu", 2);
@@ -56,15 +68,11 @@ protected:
     void seed(const std::vector<Seed>& entries) {
         auto& s = window().session();
         for (const auto& e : entries) {
-            ASSERT_TRUE(s.records
-                            .SavePassword(s.folder(), s.userDataKey(), "ann", e.category, e.values,
-                                          e.labels)
-                            .ok);
+            ASSERT_TRUE(s.records().SavePassword(s.user(), e.entry()).ok);
         }
-        tab().clearEditorFields();
-        ASSERT_TRUE(tab().signIn("ann"));
+        tab().signedIn();
     }
-    RecordsTab& tab() { return window().recordsTab(); }
+    RecordsTab& tab() { return window().page<RecordsTab>(); }
     QTreeWidget* list() { return control<QTreeWidget>("PasswordListBox"); }
     QStringList column(int c) {
         QStringList out;
@@ -106,12 +114,20 @@ protected:
         return control<QLineEdit>("PasswordEditField")->echoMode() == QLineEdit::Password;
     }
     // The user's entries as a fresh load of the files gives them.
-    records::RecordBook reload() {
-        records::RecordBook book;
+    std::vector<records::Entry> reload() {
         auto& s = window().session();
-        book.categories.AddedCustomUpdate(s.folder());
-        EXPECT_TRUE(book.LoadPassword(s.folder(), s.userDataKey(), "ann").ok);
-        return book;
+        records::RecordBook book(s.installation().categories());
+        EXPECT_TRUE(book.LoadPassword(s.user()).ok);
+        return {book.entries().begin(), book.entries().end()};
+    }
+    // The label rows of entries first to last, as the index file holds them.
+    static std::vector<std::string> labelRows(const std::vector<records::Entry>& entries,
+                                              size_t first = 0) {
+        std::vector<std::string> rows;
+        for (size_t k = first; k < entries.size(); ++k) {
+            rows.insert(rows.end(), entries[k].labels.begin(), entries[k].labels.end());
+        }
+        return rows;
     }
     void pressUrlField() {
         auto* field = widget("PassUrlEditField");
@@ -277,15 +293,16 @@ TEST_F(RecordsTabTest, ModeTableOfBrowsingAddingAndEditing) {
         {"PassUserEditField", 1, 1, 0},      {"PasswordEditField", 1, 1, 0},
         {"PassUrlEditField", 1, 1, 0},       {"WebNameEditField", 0, 1, -1},
         {"PassNoteEditField", 1, 1, 0},      {"CatStaticText", 0, 1, -1},
-        {"CatPopupMenu", 1, 1, -1},          {"PopupMenu1", 1, 1, -1},
-        {"PasswordListBox", 1, 1, -1},       {"PassAddPushButton", 0, 1, -1},
+        {"CatPopupMenu", 1, 1, -1},          {"PopupMenu1", 0, 1, -1},
+        {"PasswordListBox", 0, 1, -1},       {"PassAddPushButton", 0, 1, -1},
         {"PassEditPushButton", 0, 1, -1},    {"PassDelPushButton", 0, 1, -1},
         {"PassDonePushButton", 1, 1, -1},    {"PassHidePushButton", 0, 0, -1},
         {"PasswordShowPushButton", 0, 1, -1}};
     expectStates("editing", withLabels(editing, false), en, sh, ro);
     EXPECT_EQ(text("WebNameEditField"), "zeta"); // the values stay for editing
 
-    // A filter change while editing returns to browsing with "Show" usable.
+    // The user cannot change the filter while editing; a change the program makes returns to
+    // browsing with the list and "Show" usable.
     choose("PopupMenu1", 1);
     EXPECT_EQ(tab().passSwitcher(), RecordsTab::Browsing);
     expectStates("filter change", withLabels(browsing, false), en, sh, ro);
@@ -364,7 +381,7 @@ TEST_F(RecordsTabTest, DoneOfAnAddRefusesBlankAndTakenTitlesAndStoresTheRest) {
     EXPECT_EQ(tab().passSwitcher(), RecordsTab::Browsing);
     EXPECT_EQ(control<QComboBox>("PopupMenu1")->currentIndex(), 0);
     EXPECT_EQ(column(0), (QStringList{"Alpha", "zeta"}));
-    EXPECT_EQ(reload().entryCount(), 2u);
+    EXPECT_EQ(reload().size(), 2u);
 
     // An accepted add with its own category and labels.
     choose("PopupMenu1", 3);
@@ -400,14 +417,13 @@ TEST_F(RecordsTabTest, DoneOfAnAddRefusesBlankAndTakenTitlesAndStoresTheRest) {
     EXPECT_EQ(text("CatPopupMenu"), "Credit Cards");
 
     const auto book = reload();
-    ASSERT_EQ(book.entryCount(), 3u);
-    EXPECT_EQ(book.passwordListBox[2].title, "beta");
-    EXPECT_EQ(book.passwordListBox[2].category, "Credit Cards");
-    EXPECT_EQ(book.passDetListBox[10], "Amex");
-    EXPECT_EQ(book.passDetListBox[14], "line 1\nline 2");
-    EXPECT_EQ(
-        std::vector<std::string>(book.catIndexListBox.begin() + 8, book.catIndexListBox.end()),
-        (std::vector<std::string>{"Card Type:", "Card Number:", "Exp Date:", "Notes:"}));
+    ASSERT_EQ(book.size(), 3u);
+    EXPECT_EQ(book[2].title, "beta");
+    EXPECT_EQ(book[2].category, "Credit Cards");
+    EXPECT_EQ(book[2].values[0], "Amex");
+    EXPECT_EQ(book[2].values[3], "line 1\nline 2");
+    EXPECT_EQ(labelRows(book, 2),
+              (std::vector<std::string>{"Card Type:", "Card Number:", "Exp Date:", "Notes:"}));
 }
 
 TEST_F(RecordsTabTest, EditStoresTheChosenCategoryOrKeepsTheStoredOne) {
@@ -439,17 +455,17 @@ TEST_F(RecordsTabTest, EditStoresTheChosenCategoryOrKeepsTheStoredOne) {
     click("PassDonePushButton");
 
     const auto book = reload();
-    ASSERT_EQ(book.entryCount(), 3u);
+    ASSERT_EQ(book.size(), 3u);
     // Each edited entry went last, with its own labels.
-    EXPECT_EQ(book.passwordListBox[0].title, "a");
-    EXPECT_EQ(book.passwordListBox[0].category, "Bank Accounts");
-    EXPECT_EQ(book.passDetListBox[0], "acct 2");
-    EXPECT_EQ(book.passwordListBox[1].title, "b");
-    EXPECT_EQ(book.passwordListBox[1].category, "Gone");
-    EXPECT_EQ(book.passDetListBox[6], "p2 new");
-    EXPECT_EQ(book.passwordListBox[2].title, "c");
-    EXPECT_EQ(book.passwordListBox[2].category, "Serial Numbers");
-    EXPECT_EQ(std::vector<std::string>(book.catIndexListBox.begin(), book.catIndexListBox.end()),
+    EXPECT_EQ(book[0].title, "a");
+    EXPECT_EQ(book[0].category, "Bank Accounts");
+    EXPECT_EQ(book[0].values[0], "acct 2");
+    EXPECT_EQ(book[1].title, "b");
+    EXPECT_EQ(book[1].category, "Gone");
+    EXPECT_EQ(book[1].values[1], "p2 new");
+    EXPECT_EQ(book[2].title, "c");
+    EXPECT_EQ(book[2].category, "Serial Numbers");
+    EXPECT_EQ(labelRows(book),
               (std::vector<std::string>{
                   "Account No:", "Password:", "Website Address:", "Notes:", "Member:", "PIN:",
                   "Site:", "Notes:", "Username:", "Password:", "Website Address:", "Notes:"}));
@@ -484,7 +500,7 @@ TEST_F(RecordsTabTest, FilterAndRemove) {
     selectRow(1); // Beta
     dialogs.answerYesNo(platform::kNo);
     click("PassDelPushButton");
-    EXPECT_EQ(reload().entryCount(), 5u);
+    EXPECT_EQ(reload().size(), 5u);
     dialogs.answerYesNo(platform::kYes);
     click("PassDelPushButton");
     EXPECT_EQ(dialogs.shown().back().text, "Remove the selected item ?");
@@ -494,8 +510,9 @@ TEST_F(RecordsTabTest, FilterAndRemove) {
     EXPECT_EQ(text("WebNameEditField"), "Alpha");
     EXPECT_TRUE(visible("PasswordShowPushButton"));
     const auto book = reload();
-    ASSERT_EQ(book.entryCount(), 4u);
-    EXPECT_TRUE(book.findTitle("Beta", records::TitleMatch::First).empty());
+    ASSERT_EQ(book.size(), 4u);
+    EXPECT_TRUE(std::none_of(book.begin(), book.end(),
+                             [](const records::Entry& e) { return e.title == "Beta"; }));
 }
 
 TEST_F(RecordsTabTest, RowsArePaintedInStripesWithTheSelectionInStrongBlue) {
@@ -508,13 +525,16 @@ TEST_F(RecordsTabTest, RowsArePaintedInStripesWithTheSelectionInStrongBlue) {
         return image.pixelColor(rect.right() - 2, rect.center().y()).rgb() & 0xFFFFFF;
     };
     const QRgb base = list()->viewport()->palette().color(QPalette::Base).rgb() & 0xFFFFFF;
-    EXPECT_EQ(colourAt(0), RecordsTab::kSelectedRgb);
+    // Selected rows strong blue, every second row a pale blue.
+    const QRgb kSelected = qRgb(66, 82, 255) & 0xFFFFFF;
+    const QRgb kEvenRow = qRgb(232, 235, 255) & 0xFFFFFF;
+    EXPECT_EQ(colourAt(0), kSelected);
     EXPECT_EQ(colourAt(1), base);
-    EXPECT_EQ(colourAt(2), RecordsTab::kEvenRowRgb);
+    EXPECT_EQ(colourAt(2), kEvenRow);
     selectRow(1);
-    EXPECT_EQ(colourAt(0), RecordsTab::kEvenRowRgb);
-    EXPECT_EQ(colourAt(1), RecordsTab::kSelectedRgb);
-    EXPECT_EQ(colourAt(2), RecordsTab::kEvenRowRgb);
+    EXPECT_EQ(colourAt(0), kEvenRow);
+    EXPECT_EQ(colourAt(1), kSelected);
+    EXPECT_EQ(colourAt(2), kEvenRow);
 
     // The selected row's text is white, the others' black (glyph edges are blended).
     const QImage image = list()->viewport()->grab().toImage();
@@ -532,11 +552,10 @@ TEST_F(RecordsTabTest, RowsArePaintedInStripesWithTheSelectionInStrongBlue) {
     };
     const auto [selectedDark, selectedLight] = inks(1);
     const auto [otherDark, otherLight] = inks(2);
-    if (otherDark < otherLight) { // glyphs drawn (the platform has fonts)
-        EXPECT_GT(selectedLight, 3 * 235);
-        EXPECT_GT(selectedDark, 66 + 82 - 30);
-        EXPECT_LT(otherDark, 3 * 80);
-    }
+    ASSERT_LT(otherDark, otherLight) << "no glyphs drawn: the install step brings the fonts";
+    EXPECT_GT(selectedLight, 3 * 235);
+    EXPECT_GT(selectedDark, 66 + 82 - 30);
+    EXPECT_LT(otherDark, 3 * 80);
 }
 
 TEST_F(RecordsTabTest, ClickingTheAddressOpensOnlyWebAddressesAndOnlyWhileBrowsing) {
@@ -586,20 +605,19 @@ TEST_F(RecordsTabTest, MigrationAtSignInShowsTheMessageAndAsksToQuit) {
     auto& s = window().session();
     std::string shared;
     for (const char* v : {"ann", "WebSites", "u", "p", "www.x.org", "old", "n"}) {
-        shared += store::encryptLine(s.userDataKey(), v) + "\n";
+        shared += s.user()->encrypt(v) + "\n";
     }
     {
         std::ofstream out(places.current / "._pass.acc");
         out << shared;
     }
     std::filesystem::remove(places.current / "._catIndexann");
-    tab().clearEditorFields();
-    EXPECT_FALSE(tab().signIn("ann"));
+    tab().signedIn();
     EXPECT_EQ(dialogs.messages(),
               (std::vector<std::string>{"Database has been updated, please restart Quorvel Pro."}));
     EXPECT_TRUE(column(0).isEmpty());
     // The next sign-in loads the moved entry.
-    EXPECT_TRUE(tab().signIn("ann"));
+    tab().signedIn();
     EXPECT_EQ(column(0), (QStringList{"old"}));
 }
 
@@ -611,7 +629,7 @@ struct AddAttempt {
     QStringList labels;
 };
 
-RecordsTab::DialogRunner addScript(std::vector<AddAttempt> attempts) {
+app::DialogHost::Runner addScript(std::vector<AddAttempt> attempts) {
     return [attempts](QDialog& dialog) {
         auto& add = dynamic_cast<records::gui::AddCategoryDialog&>(dialog);
         for (const auto& a : attempts) {
@@ -629,7 +647,7 @@ RecordsTab::DialogRunner addScript(std::vector<AddAttempt> attempts) {
     };
 }
 
-RecordsTab::DialogRunner removeScript(int row) {
+app::DialogHost::Runner removeScript(int row) {
     return [row](QDialog& dialog) {
         auto& remove = dynamic_cast<records::gui::RemoveCategoryDialog&>(dialog);
         if (row >= 0) {
@@ -655,7 +673,7 @@ TEST_F(RecordsTabTest, AddCategoryRefusesBadNamesThenStoresFiveRowsAndOffersTheL
     // An add in progress goes on through the command.
     click("PassAddPushButton");
     type("WebNameEditField", "draft");
-    tab().setDialogRunner(addScript({
+    window().dialogHost().setRunner(addScript({
         {"", {}},
         {"all", {}},
         {"websites", {}},
@@ -688,7 +706,7 @@ TEST_F(RecordsTabTest, AddCategoryRefusesBadNamesThenStoresFiveRowsAndOffersTheL
 
     // The same name in other letter case, through the toolbar item, is refused; cancel.
     dialogs.clear();
-    tab().setDialogRunner(addScript({{"LOYALTY", {}}}));
+    window().dialogHost().setRunner(addScript({{"LOYALTY", {}}}));
     window().commands().action("AddToolbar")->trigger();
     EXPECT_EQ(dialogs.messages(),
               (std::vector<std::string>{"A category with this name already exists."}));
@@ -702,12 +720,13 @@ TEST_F(RecordsTabTest, RemoveCategoryAsksAndKeepsTheEntriesItsCategoryNames) {
         std::ofstream out(places.current / "._cate");
         out << "Club\nMember:\nBlank\nBlank\nNotes:\nGym\nBadge:\nBlank\nBlank\nBlank\n";
     }
-    window().addedCustomUpdate();
+    window().session().installation().AddedCustomUpdate();
+    tab().categoriesChanged();
     seed({{"Club", {"m1", "", "", "golf", ""}, kWebLabels}});
     EXPECT_EQ(items(control<QComboBox>("CatPopupMenu")).mid(5), (QStringList{"Club", "Gym"}));
 
     // No, then Yes.
-    tab().setDialogRunner(removeScript(0));
+    window().dialogHost().setRunner(removeScript(0));
     dialogs.answerYesNo(platform::kNo);
     window().commands().action("DelFields")->trigger();
     EXPECT_EQ(store::readLines(places.current / "._cate").size(), 10u);
@@ -723,11 +742,11 @@ TEST_F(RecordsTabTest, RemoveCategoryAsksAndKeepsTheEntriesItsCategoryNames) {
 
     // Without a chosen row nothing happens; with nobody signed in (after an auto-logout the
     // commands stay enabled) the last one can be removed, and then there is none left.
-    tab().setDialogRunner(removeScript(-1));
+    window().dialogHost().setRunner(removeScript(-1));
     window().commands().action("DelFields")->trigger();
     window().signOut(app::SessionEvent::AutoLogout);
     ASSERT_TRUE(commandEnabled("DelFields"));
-    tab().setDialogRunner(removeScript(0));
+    window().dialogHost().setRunner(removeScript(0));
     dialogs.answerYesNo(platform::kYes);
     window().commands().action("DelFields")->trigger();
     EXPECT_TRUE(store::readLines(places.current / "._cate").empty());

@@ -1,4 +1,5 @@
 #include "support/gui_fixture.hpp"
+#include "users/gui/login_panel.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -180,8 +181,9 @@ TEST_F(LoginPanelTest, SignInEntersTheSignedInState) {
     EXPECT_TRUE(visible("QuorvelSelTabPanel"));
     EXPECT_TRUE(enabled("LogoutCheckBox"));
     EXPECT_EQ(control<QLabel>("nameStaticText")->text(), "User: Bob");
-    EXPECT_EQ(window().session().lnx(), 3);
-    EXPECT_EQ(window().session().signedInName(), "Bob");
+    EXPECT_EQ(window().loginHandler().Lnx(), 3);
+    ASSERT_TRUE(window().session().signedIn());
+    EXPECT_EQ(window().session().user()->name(), "Bob");
     auto* users = control<QListWidget>("UserPassListBox");
     ASSERT_EQ(users->count(), 3);
     EXPECT_EQ(users->item(0)->text(), "Ann");
@@ -237,9 +239,9 @@ TEST_F(LoginPanelTest, LogoutBoxAsksAndSignsOutCompletely) {
     EXPECT_EQ(control<QListWidget>("UserPassListBox")->count(), 0);
     // Nobody's key remains.
     EXPECT_FALSE(window().session().signedIn());
-    EXPECT_TRUE(window().session().currentPass().empty());
-    EXPECT_TRUE(window().session().signedInName().empty());
-    EXPECT_EQ(window().session().lnx(), 0);
+    EXPECT_EQ(window().session().user(), nullptr);
+    EXPECT_EQ(window().session().records().entryCount(), 0u);
+    EXPECT_EQ(window().loginHandler().Lnx(), 0);
     for (const char* off : {"P", "PS", "AddFields", "DelFields", "backup", "AddToolbar"}) {
         EXPECT_FALSE(commandEnabled(off)) << off;
     }
