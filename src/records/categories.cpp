@@ -29,9 +29,9 @@ const BuiltInCategory* findBuiltIn(std::string_view name) {
 
 Categories::Categories()
     : labelMenus_{{{"UserName:", "Account No:", "Card Type:"},
-                  {"Password:", "Card Number:", "Serial No:"},
-                  {"Website Address:", "Exp Date:", "Organization:"},
-                  {"Notes:", "Points:"}}} {
+                   {"Password:", "Card Number:", "Serial No:"},
+                   {"Website Address:", "Exp Date:", "Organization:"},
+                   {"Notes:", "Points:"}}} {
     rebuildMenus();
 }
 
@@ -154,8 +154,29 @@ std::optional<std::string> Categories::checkNewCategory(std::string_view name,
     return std::nullopt;
 }
 
-Outcome Categories::addCategory(const store::Folder& folder, std::string_view name,
-                                Labels labels) {
+bool Categories::lockAndRefresh(const store::Folder& folder, store::FolderLock& lock) {
+    std::error_code ec;
+    lock = store::FolderLock::acquire(folder.root(), ec);
+    if (!lock.held()) {
+        return false;
+    }
+    // Another front end may have changed the categories since they were read: start from what
+    // the file holds now, so that its change is kept. A file that cannot be read now is left
+    // to SaveNewCat's own failure rather than read as empty.
+    if (auto path = folder.fileByName(kCustomCategoryFile)) {
+        std::error_code readEc;
+        if (store::readFile(*path, readEc) || readEc == std::errc::no_such_file_or_directory) {
+            AddedCustomUpdate(folder);
+        }
+    }
+    return true;
+}
+
+Outcome Categories::addCategory(const store::Folder& folder, std::string_view name, Labels labels) {
+    store::FolderLock lock;
+    if (!lockAndRefresh(folder, lock)) {
+        return Outcome::failure(category_text::kSaveFailed);
+    }
     if (auto refusal = checkNewCategory(name, labels)) {
         return Outcome::failure(*refusal);
     }
@@ -181,6 +202,10 @@ Outcome Categories::addCategory(const store::Folder& folder, std::string_view na
 }
 
 Outcome Categories::removeCategory(const store::Folder& folder, std::string_view name) {
+    store::FolderLock lock;
+    if (!lockAndRefresh(folder, lock)) {
+        return Outcome::failure(category_text::kSaveFailed);
+    }
     for (size_t j = 0; j < catListBox_.size(); j += kRowsPerCategory) {
         if (!text::equalsIgnoreCase(catListBox_[j], name)) {
             continue;
@@ -188,7 +213,7 @@ Outcome Categories::removeCategory(const store::Folder& folder, std::string_view
         const std::vector<std::string> before = catListBox_;
         const size_t end = std::min(catListBox_.size(), j + kRowsPerCategory);
         catListBox_.erase(catListBox_.begin() + static_cast<std::ptrdiff_t>(j),
-                         catListBox_.begin() + static_cast<std::ptrdiff_t>(end));
+                          catListBox_.begin() + static_cast<std::ptrdiff_t>(end));
         if (SaveNewCat(folder)) {
             catListBox_ = before;
             return Outcome::failure(category_text::kSaveFailed);

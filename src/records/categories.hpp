@@ -5,6 +5,7 @@
 // index rows are missing.
 
 #include "store/files.hpp"
+#include "store/folder_lock.hpp"
 #include "store/outcome.hpp"
 
 #include <array>
@@ -94,6 +95,8 @@ public:
 
 private:
     void rebuildMenus();
+    // Takes the folder's lock and reads "._cate" again; false when the lock cannot be had.
+    bool lockAndRefresh(const store::Folder& folder, store::FolderLock& lock);
 
     std::vector<std::string> catListBox_;
     std::vector<std::string> catPopupMenu_;

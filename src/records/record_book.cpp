@@ -1,5 +1,7 @@
 #include "records/record_book.hpp"
 
+#include "store/folder_lock.hpp"
+
 #include <algorithm>
 
 namespace quorvel::records {
@@ -16,6 +18,14 @@ Outcome fromFault(FileFault fault, std::string_view recordMessage, std::string_v
         return Outcome::failure(indexMessage);
     }
     return {};
+}
+
+// Holds the data folder's lock for the time of a change (see store/folder_lock.hpp).
+store::FolderLock lockFolder(const users::User& user, bool& ok) {
+    std::error_code ec;
+    store::FolderLock lock = store::FolderLock::acquire(user.folder().root(), ec);
+    ok = lock.held();
+    return lock;
 }
 
 } // namespace
@@ -51,10 +61,14 @@ Outcome RecordBook::SavePassword(const users::User* user, const Entry& entry) {
     if (user == nullptr) {
         return Outcome::notSignedIn();
     }
-    if (entry.category.empty() ||
-        std::any_of(entry.labels.begin(), entry.labels.end(),
-                    [](const auto& label) { return label.empty(); })) {
+    if (entry.category.empty() || std::any_of(entry.labels.begin(), entry.labels.end(),
+                                              [](const auto& label) { return label.empty(); })) {
         return Outcome::failure(record_text::kSaveChoiceProblem);
+    }
+    bool locked = false;
+    const store::FolderLock lock = lockFolder(*user, locked);
+    if (!locked) {
+        return Outcome::failure(record_text::kSaveProblem);
     }
     return fromFault(file_.append(*user, categories_, entries_, entry), record_text::kSaveProblem,
                      record_text::kInvalidPath);
@@ -92,6 +106,11 @@ Outcome RecordBook::EditPass(const users::User* user, std::string_view selectedT
                              const EntryFields& fields) {
     if (user == nullptr) {
         return Outcome::notSignedIn();
+    }
+    bool locked = false;
+    const store::FolderLock lock = lockFolder(*user, locked);
+    if (!locked) {
+        return Outcome::failure(record_text::kEditProblem);
     }
     // The entry the tab showed, should the files have lost it meanwhile.
     std::optional<Entry> shown;
@@ -131,6 +150,11 @@ Outcome RecordBook::RemovePassword(const users::User* user, std::string_view sel
     if (user == nullptr) {
         return Outcome::notSignedIn();
     }
+    bool locked = false;
+    const store::FolderLock lock = lockFolder(*user, locked);
+    if (!locked) {
+        return Outcome::failure(record_text::kInvalidPath);
+    }
     Outcome out;
     if (!makeCurrent(*user, record_text::kInvalidPath, out)) {
         return out;
@@ -144,6 +168,11 @@ Outcome RecordBook::IndexData(const users::User* user) {
     clear();
     if (user == nullptr) {
         return Outcome::notSignedIn();
+    }
+    bool locked = false;
+    const store::FolderLock lock = lockFolder(*user, locked);
+    if (!locked) {
+        return Outcome::failure(record_text::kInvalidPath);
     }
     const Migration migration = migrateSharedRecords(*user, categories_);
     if (migration.fault != FileFault::None) {

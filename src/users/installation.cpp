@@ -1,6 +1,8 @@
 #include "users/installation.hpp"
 
 #include "backup/backup.hpp"
+#include "store/folder_lock.hpp"
+
 #include "records/record_file.hpp"
 
 #include "text/text.hpp"
@@ -212,6 +214,11 @@ CreateResult Installation::createAccount(std::string_view name, std::string_view
     }
 
     // The user's two files come first: a failure then leaves no user without its files.
+    std::error_code lockEc;
+    const store::FolderLock lock = store::FolderLock::acquire(folder_.root(), lockEc);
+    if (!lock.held()) {
+        return refuse(CreateStatus::Failed, kSaveProblem);
+    }
     const std::string nameText(name);
     const auto catIndex = folder_.fileByName(records::indexFileName(nameText));
     const auto recordFile = folder_.fileByName(records::recordFileName(nameText));
