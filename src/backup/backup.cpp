@@ -3,6 +3,7 @@
 #include "backup/archive.hpp"
 #include "records/categories.hpp"
 #include "records/record_file.hpp"
+#include "store/folder_lock.hpp"
 #include "store/set_replace.hpp"
 #include "users/installation.hpp"
 
@@ -131,6 +132,14 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
         return fail(std::string(kNoLocation) + inQuotes(location) +
                     " can not be found or is not a folder. Choose another one.");
     }
+    if (!fs::is_directory(folder.root(), ec)) {
+        return fail(std::string(kNoDataFiles));
+    }
+    // No other writer may change the set while it is copied.
+    const store::FolderLock lock = store::FolderLock::acquire(folder.root(), ec);
+    if (ec) {
+        return failed("the data folder is in use", ec);
+    }
     if (auto e = finishInterruptedRestore(folder)) {
         return failed("an interrupted restore could not be completed", e);
     }
@@ -249,6 +258,13 @@ RestoreResult restoreArchive(const store::Folder& folder, const fs::path& archiv
     if (auto e = store::makeFolders(folder.root())) {
         return fail(std::string(kRestoreFailed) + e.message() + ".");
     }
+    // Held from the backup of the current files to the last rename.
+    std::error_code lockEc;
+    const store::FolderLock lock = store::FolderLock::acquire(folder.root(), lockEc);
+    if (lockEc) {
+        return fail(std::string(kRestoreFailed) + "the data folder is in use (" + lockEc.message() +
+                    ").");
+    }
     if (auto e = finishInterruptedRestore(folder)) {
         return fail(std::string(kRestoreFailed) +
                     "an interrupted restore could not be completed (" + e.message() + ").");
@@ -304,6 +320,15 @@ RestoreResult restoreArchive(const store::Folder& folder, const fs::path& archiv
 }
 
 std::error_code finishInterruptedRestore(const store::Folder& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder.root(), ec)) {
+        return {}; // no folder, nothing begun
+    }
+    // Side files without a marker may belong to a restore that another program is making.
+    const store::FolderLock lock = store::FolderLock::acquire(folder.root(), ec);
+    if (ec) {
+        return ec;
+    }
     return store::finishSet(folder, kRestoreMarker);
 }
 
