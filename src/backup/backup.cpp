@@ -127,11 +127,10 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
     const auto failed = [&](const std::string& what, std::error_code ec) {
         return fail(std::string(kBackupFailed) + what + " (" + ec.message() + ").");
     };
-    std::error_code ec;
-    if (location.empty() || !fs::is_directory(location, ec)) {
-        return fail(std::string(kNoLocation) + inQuotes(location) +
-                    " can not be found or is not a folder. Choose another one.");
+    if (Outcome where = checkLocation(location); !where.ok) {
+        return fail(where.messages.front());
     }
+    std::error_code ec;
     if (!fs::is_directory(folder.root(), ec)) {
         return fail(std::string(kNoDataFiles));
     }
@@ -161,6 +160,9 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
     removeStaging(folder.root());
     if (auto e = store::makeFolders(staging)) {
         return failed("the folder " + inQuotes(staging) + " could not be made", e);
+    }
+    if (fs::symlink_status(staging, ec).type() != fs::file_type::directory) {
+        return fail(std::string(kBackupFailed) + inQuotes(staging) + " is not a folder.");
     }
     std::vector<PackedFile> packed;
     packed.reserve(names.size());
@@ -226,6 +228,15 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
     step();
     result.messages.push_back(std::string(kBackupSaved) + inQuotes(result.archive) + ".");
     return result;
+}
+
+Outcome checkLocation(const fs::path& location) {
+    std::error_code ec;
+    if (location.empty() || !fs::is_directory(location, ec)) {
+        return Outcome::failure(std::string(kNoLocation) + inQuotes(location) +
+                                " can not be found or is not a folder. Choose another one.");
+    }
+    return {};
 }
 
 Outcome checkArchive(const fs::path& archive) {

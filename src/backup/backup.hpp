@@ -57,6 +57,9 @@ struct BackupResult : Outcome {
 BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
                         const Progress& progress = {}, std::time_t when = std::time(nullptr));
 
+// Checks that the backup location is a folder: ok, or a failure saying so.
+Outcome checkLocation(const fs::path& location);
+
 // Checks an archive as a restore would, changing nothing: ok, or a failure saying why.
 Outcome checkArchive(const fs::path& archive);
 

@@ -274,6 +274,13 @@ TEST_F(Backup, DatedNamesNeverReplaceAFileAndRefusalsSayWhy) {
     EXPECT_EQ(fs::directory_iterator(desk.path()) == fs::directory_iterator(), false);
     EXPECT_FALSE(fs::exists(data.path() / "Quorvel Backup"));
     EXPECT_FALSE(fs::exists(data.path() / "QuorvelData.zip"));
+
+    // A staging "folder" that is a link elsewhere receives no copies.
+    fs::create_directory(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", data.path() / "Quorvel Backup");
+    auto linked = backup::makeBackup(folder("data"), desk.path(), {}, when);
+    EXPECT_FALSE(linked.ok);
+    EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
 }
 
 TEST_F(Backup, RestoreReplacesTheWholeSetAfterBackingUpTheCurrentOne) {

@@ -130,9 +130,14 @@ void BackupRestore::restore() {
         return;
     }
     const std::filesystem::path archive = chosen.front();
-    // A damaged or hostile archive is refused before anything is asked or changed.
+    // A damaged or hostile archive, or a location that cannot take the backup of the current
+    // files, is refused before anything is asked or changed.
     if (Outcome check = checkArchive(archive); !check.ok) {
         dialogs.show(check.messages);
+        return;
+    }
+    if (Outcome where = checkLocation(location_()); !where.ok) {
+        dialogs.show(where.messages);
         return;
     }
     const std::string question = std::string(backup_text::kConfirmRestore) + "\"" +
