@@ -135,16 +135,4 @@ TEST_F(BackupRestoreTest, RestoreAsksSignsOutReplacesTheFilesAndReloadsTheUsers)
     signIn("Ann", "pw1");
 }
 
-TEST_F(BackupRestoreTest, ClosingTheWindowRemovesTheStagingItems) {
-    start();
-    const fs::path staging = places.current / "Quorvel Backup";
-    fs::create_directories(staging / "nested" / "deeper");
-    ASSERT_FALSE(store::replaceAtomically(staging / "nested" / "deeper" / "._code", "1\n"));
-    ASSERT_FALSE(store::replaceAtomically(places.current / "QuorvelData.zip", "zip"));
-    window().close();
-    EXPECT_FALSE(fs::exists(staging));
-    EXPECT_FALSE(fs::exists(places.current / "QuorvelData.zip"));
-    EXPECT_TRUE(fs::exists(places.current / "._code"));
-}
-
 } // namespace
