@@ -5,6 +5,7 @@
 #include "records/record_file.hpp"
 #include "store/folder_lock.hpp"
 #include "store/set_replace.hpp"
+#include "text/text.hpp"
 #include "users/installation.hpp"
 
 #include <algorithm>
@@ -69,6 +70,24 @@ Unpacked inspect(const fs::path& archive) {
 
 } // namespace
 
+namespace {
+
+// The user's part of a data file's name. Looser than the rules for new names on purpose: the
+// files of a user created under earlier rules are backed up and restored all the same. It must
+// stay one harmless file name: UTF-8 without "/", "\" or control characters, not "." or "..".
+bool isUserPart(std::string_view part) {
+    if (part.empty() || part.size() > users::kMaxNameBytes || part == "." || part == ".." ||
+        !text::isValidUtf8(part)) {
+        return false;
+    }
+    return std::none_of(part.begin(), part.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F || c == '/' || c == '\\';
+    });
+}
+
+} // namespace
+
 bool isDataFileName(std::string_view name) {
     if (name == users::kCodeFile || name == users::kUserFile ||
         name == records::kCustomCategoryFile || name == records::kSharedRecordFile) {
@@ -76,7 +95,7 @@ bool isDataFileName(std::string_view name) {
     }
     for (std::string_view prefix : {records::kRecordFilePrefix, records::kIndexFilePrefix}) {
         if (name.starts_with(prefix)) {
-            return users::isUsableName(name.substr(prefix.size()));
+            return isUserPart(name.substr(prefix.size()));
         }
     }
     return false;

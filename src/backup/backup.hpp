@@ -36,7 +36,7 @@ inline constexpr std::string_view kRestoreMarker = "._restoring";
 inline constexpr std::string_view kDatedPrefix = "QuorvelData-";
 
 // True for the name of a data file of the current folder (see above). A user's part of a name
-// must be a usable user name.
+// must be a harmless file name: UTF-8 without "/", "\" or control characters, not "." or "..".
 bool isDataFileName(std::string_view name);
 
 // The data files of a folder (plain files only), sorted by name.

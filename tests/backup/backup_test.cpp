@@ -515,12 +515,13 @@ TEST_F(Backup, AStopAtEachStepOfARestoreLeavesAWholeSet) {
 
 TEST(BackupNames, OnlyDataFileNamesAreAccepted) {
     for (const char* name : {"._code", "._Quorvel.enc", "._cate", "._pass.acc", "._pass.accAnn",
-                             "._catIndexAnn", "._pass.accJosé Müller"}) {
+                             "._catIndexAnn", "._pass.accJosé Müller", "._pass.acc Ann "}) {
         EXPECT_TRUE(backup::isDataFileName(name)) << name;
     }
     for (const char* name :
          {"", "._catIndex", "._pass.acc..", "._pass.acc.", "._savingAnn", "._restoring",
-          "Quorvel.manifest", "._pass.accA/B", "._code2", ".quorvel-tmp-set-0", "._pass.accA\\B"}) {
+          "Quorvel.manifest", "._pass.accA/B", "._code2", ".quorvel-tmp-set-0", "._pass.accA\\B",
+          "._catIndexA\tB", "._pass.acc\xff"}) {
         EXPECT_FALSE(backup::isDataFileName(name)) << name;
     }
 }
