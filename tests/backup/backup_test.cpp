@@ -430,6 +430,31 @@ TEST_F(Backup, HostileOrDamagedArchivesChangeNothingAndSayWhy) {
     }
 }
 
+TEST_F(Backup, ADamagedByteNeverGivesOtherContent) {
+    auto made = backup::makeBackup(folder("data"), desk.path(), {}, when);
+    ASSERT_TRUE(made.ok);
+    const std::string good = *store::readFile(made.archive);
+    const auto accept = [](std::string_view name) { return backup::isDataFileName(name); };
+    unsigned seed = 7;
+    for (int round = 0; round < 400; ++round) {
+        std::string damaged = good;
+        seed = seed * 1103515245u + 12345u;
+        const size_t at = (seed >> 8) % damaged.size();
+        damaged[at] = static_cast<char>(damaged[at] ^ (1 + (seed >> 24) % 255));
+        const backup::Unpacked u = backup::unpackArchive(damaged, accept);
+        if (!u.ok) {
+            EXPECT_FALSE(u.refusal.empty());
+            continue;
+        }
+        // Accepted only when the damage touched nothing that is restored.
+        Files got;
+        for (const auto& f : u.files) {
+            got[f.name] = f.content;
+        }
+        EXPECT_EQ(digests(got), digests(dataSetA())) << "byte " << at;
+    }
+}
+
 // Runs a restore that stops at the n-th step of writing (a kill, or an injected failure), then
 // reads the user list as the next start would. The folder must then hold one whole set.
 enum class Stop { Kill, Fail };
