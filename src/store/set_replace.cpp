@@ -95,7 +95,10 @@ std::error_code replaceSet(const Folder& folder, std::string_view markerName,
         }
     }
     if (auto ec = replaceAtomically(*marker, text::joinLines(lines))) {
-        removeFile(*marker);
+        if (store::exists(*marker)) {
+            // The marker is in place (only flushing its folder failed): the new set is decided.
+            return finishSet(folder, markerName);
+        }
         discard();
         return ec;
     }
