@@ -186,8 +186,30 @@ std::string shownName(std::string_view name) {
     return out;
 }
 
+namespace {
+
+struct PackProgress {
+    const std::function<bool(double)>* report;
+    bool cancelled = false;
+};
+
+void packProgress(zip_t*, double share, void* state) {
+    auto* p = static_cast<PackProgress*>(state);
+    if (!p->cancelled && !(*p->report)(share)) {
+        p->cancelled = true;
+    }
+}
+
+int packCancelled(zip_t*, void* state) {
+    return static_cast<PackProgress*>(state)->cancelled ? 1 : 0;
+}
+
+} // namespace
+
 std::optional<std::string> packArchive(const std::vector<PackedFile>& files,
-                                       std::string_view version, std::string& error) {
+                                       std::string_view version, std::string& error,
+                                       const std::function<bool(double)>& progress,
+                                       bool* cancelled) {
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &zerr);
@@ -230,8 +252,16 @@ std::optional<std::string> packArchive(const std::vector<PackedFile>& files,
             return std::nullopt;
         }
     }
+    PackProgress state{&progress};
+    if (progress) {
+        zip_register_progress_callback_with_state(za.get(), 0.01, &packProgress, nullptr, &state);
+        zip_register_cancel_callback_with_state(za.get(), &packCancelled, nullptr, &state);
+    }
     if (zip_close(za.get()) != 0) {
         error = zip_strerror(za.get());
+        if (cancelled != nullptr) {
+            *cancelled = state.cancelled;
+        }
         return std::nullopt;
     }
     (void)za.release(); // zip_close freed it

@@ -47,8 +47,12 @@ struct PackedFile {
 // the fastest level: enciphered Base64 gains nothing from a slower one) and marked as an
 // owner-only plain file. nullopt (and error set) when a source cannot be read or
 // libzip fails.
+// progress, when given, is told the share done (0 to 1) while the archive is made; returning
+// false stops it (then nullopt, with cancelled set).
 std::optional<std::string> packArchive(const std::vector<PackedFile>& files,
-                                       std::string_view version, std::string& error);
+                                       std::string_view version, std::string& error,
+                                       const std::function<bool(double)>& progress = {},
+                                       bool* cancelled = nullptr);
 
 struct ArchiveFile {
     std::string name;

@@ -168,9 +168,11 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
     if (names.empty()) {
         return fail(std::string(kNoDataFiles));
     }
-    const int total = static_cast<int>(names.size()) + 3;
+    // Progress in hundredths of a step: one step per file copied, then packing, checking and
+    // saving the archive.
+    const int total = (static_cast<int>(names.size()) + 3) * 100;
     int done = 0;
-    const auto step = [&] { return !progress || progress(++done, total); };
+    const auto step = [&] { return !progress || progress(done += 100, total); };
 
     // Copies in the staging folder, which the archive is packed from. The staging items are
     // scratch (removed at once), so they are not flushed; the archive saved in the location is.
@@ -202,7 +204,16 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
     }
 
     std::string error;
-    std::optional<std::string> bytes = packArchive(packed, QUORVEL_VERSION, error);
+    bool cancelled = false;
+    const auto packing = [&](double share) {
+        return progress(done + static_cast<int>(share * 99), total);
+    };
+    std::optional<std::string> bytes =
+        packArchive(packed, QUORVEL_VERSION, error,
+                    progress ? std::function<bool(double)>(packing) : nullptr, &cancelled);
+    if (cancelled) {
+        return fail(std::string(kBackupCancelled));
+    }
     if (!bytes) {
         return fail(std::string(kBackupFailed) + "the archive could not be made (" + error + ").");
     }

@@ -268,10 +268,24 @@ TEST_F(Backup, DatedNamesNeverReplaceAFileAndRefusalsSayWhy) {
     EXPECT_NE(nowhere.messages.front().find("can not be found"), std::string::npos);
     auto empty = backup::makeBackup(folder("fresh"), desk.path(), {}, when);
     EXPECT_EQ(empty.messages, Messages{std::string(backup::kNoDataFiles)});
-    auto cancelled = backup::makeBackup(
-        folder("data"), desk.path(), [](int done, int) { return done < 2; }, when);
-    EXPECT_FALSE(cancelled.ok);
-    EXPECT_EQ(fs::directory_iterator(desk.path()) == fs::directory_iterator(), false);
+    // Cancelled while copying, and half-way through packing: no archive is saved.
+    const auto count = [&] {
+        return std::distance(fs::directory_iterator(desk.path()), fs::directory_iterator());
+    };
+    const auto saved = count();
+    for (bool packing : {false, true}) {
+        int lastDone = 0;
+        auto cancelled = backup::makeBackup(
+            folder("data"), desk.path(),
+            [&](int done, int total) {
+                lastDone = done;
+                return done < (packing ? total - 250 : 1);
+            },
+            when);
+        EXPECT_EQ(cancelled.messages, Messages{std::string(backup::kBackupCancelled)});
+        EXPECT_EQ(lastDone % 100 != 0, packing) << lastDone;
+    }
+    EXPECT_EQ(count(), saved);
     EXPECT_FALSE(fs::exists(data.path() / "Quorvel Backup"));
     EXPECT_FALSE(fs::exists(data.path() / "QuorvelData.zip"));
 
