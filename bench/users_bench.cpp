@@ -1,8 +1,11 @@
-// User list speed: start-up load of 50 users, and sign-in (verifier check plus one data-key
-// derivation).
+// User list speed: start-up load of 50 users, sign-in (verifier check plus one data-key
+// derivation), and the file work of a password change and a renaming for a user with n entries
+// (the key derivations, timed by the sign-in, are made once outside the loop).
 
+#include "records/record_file.hpp"
 #include "store/cipher.hpp"
 #include "users/session.hpp"
+#include "users/user.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -87,8 +90,68 @@ void BM_RefusedSignIn(benchmark::State& state) {
     }
 }
 
+// Two users, the first with n entries of seven lines.
+struct ChangeFixture {
+    explicit ChangeFixture(int n) : installation(store::Folder(folder.path())) {
+        installation.LoadQuorvel();
+        installation.createAccount("Ann", "Ann's password", "Ann's password");
+        installation.createAccount("Bob", "Bob's password", "Bob's password");
+        keyA = users::User::deriveKey("Ann's password", installation.encryptCode());
+        keyB = users::User::deriveKey("a new password", installation.encryptCode());
+        verifierA = installation.users()[0].verifier;
+        verifierB = store::makePasswordVerifier("a new password");
+        std::vector<std::string> lines;
+        for (int i = 0; i < n; ++i) {
+            const std::string k = std::to_string(i);
+            lines.insert(lines.end(), {"Ann", "WebSites", "user" + k, "password " + k,
+                                       "www.example" + k + ".org", "Title " + k, "Notes " + k});
+        }
+        records::EncryptUserData(ann(keyA), lines);
+    }
+    users::User ann(const store::Key& key, const char* name = "Ann") const {
+        return users::User(name, installation.folder(), store::Key::fromBytes(key.data()));
+    }
+
+    BenchFolder folder;
+    users::Installation installation;
+    store::Key keyA, keyB;
+    std::string verifierA, verifierB;
+};
+
+void BM_PasswordChange(benchmark::State& state) {
+    ChangeFixture f(static_cast<int>(state.range(0)));
+    bool toB = true;
+    for (auto _ : state) {
+        const auto& from = toB ? f.keyA : f.keyB;
+        const auto& to = toB ? f.keyB : f.keyA;
+        const auto out =
+            f.installation.changePassword(f.ann(from), f.ann(to), toB ? f.verifierB : f.verifierA);
+        if (out.error) {
+            state.SkipWithError("password change failed");
+            break;
+        }
+        toB = !toB;
+    }
+}
+
+void BM_Rename(benchmark::State& state) {
+    ChangeFixture f(static_cast<int>(state.range(0)));
+    bool toNew = true;
+    for (auto _ : state) {
+        const auto from = f.ann(f.keyA, toNew ? "Ann" : "Annie");
+        const auto out = f.installation.renameUser(from, *from.withName(toNew ? "Annie" : "Ann"));
+        if (out.error) {
+            state.SkipWithError("rename failed");
+            break;
+        }
+        toNew = !toNew;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_PasswordChange)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rename)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFiftyUsers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignIn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefusedSignIn)->Unit(benchmark::kMillisecond);

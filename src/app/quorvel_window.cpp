@@ -5,6 +5,7 @@
 #include "backup/gui/backup_restore.hpp"
 #include "crypt/gui/docs_page.hpp"
 #include "crypt/gui/notes_page.hpp"
+#include "prefs/gui/pref_window.hpp"
 #include "records/gui/records_tab.hpp"
 #include "store/files.hpp"
 #include "users/gui/login_panel.hpp"
@@ -62,6 +63,11 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
     logoutTimer_->setObjectName(QStringLiteral("LogoutTimer"));
     logoutTimer_->setInterval(1000);
     logoutTimer_->start();
+    // The preferences window exists from here on, hidden; its controls hold the live values.
+    prefWindow_ = new prefs::gui::PrefWindow(*context_, logoutTimer_, this);
+    logout_->attachTimer(logoutTimer_, prefWindow_);
+    connect(commands_->action(QStringLiteral("Preferences")), &QAction::triggered, prefWindow_,
+            &prefs::gui::PrefWindow::Preferences_Action);
 
     // The content area has the window's sizes; menu bar and toolbar come on top of it.
     const int chrome = menuBar()->sizeHint().height() + commands_->toolBar()->sizeHint().height();
@@ -239,7 +245,9 @@ void Quorvel::showUserName() {
     nameLabel_->setToolTip(shown == full ? QString() : full);
 }
 
-void Quorvel::loadPrefs() {}
+void Quorvel::loadPrefs() {
+    prefWindow_->LoadPrefs(prefFile_, places_.desktop);
+}
 
 std::filesystem::path Quorvel::backupLocation() const {
     // The desktop until the preferences give a location.

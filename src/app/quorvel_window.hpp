@@ -22,6 +22,9 @@
 class QLabel;
 class QTimer;
 
+namespace quorvel::prefs::gui {
+class PrefWindow;
+}
 namespace quorvel::users::gui {
 class LoginPanel;
 class Logout;
@@ -63,6 +66,7 @@ public:
     TabPanel* loginPanel() const { return loginPanel_; }
     TabPanel* workPanel() const { return workPanel_; }
     QTimer* logoutTimer() const { return logoutTimer_; }
+    prefs::gui::PrefWindow& prefWindow() const { return *prefWindow_; }
     users::Session& session() { return session_; }
     users::gui::LoginPanel& loginHandler() const { return *loginHandler_; }
 
@@ -120,6 +124,7 @@ private:
     TabPanel* loginPanel_ = nullptr;
     TabPanel* workPanel_ = nullptr;
     QTimer* logoutTimer_ = nullptr;
+    prefs::gui::PrefWindow* prefWindow_ = nullptr;
     QLabel* nameLabel_ = nullptr;
     users::gui::LoginPanel* loginHandler_ = nullptr;
     std::vector<std::unique_ptr<Page>> pages_; // the login panel first, then the work pages

@@ -70,8 +70,8 @@ std::error_code removeFile(const fs::path& path);
 std::error_code makeFolders(const fs::path& path);
 
 // Fault injection for tests: when set, the hook is asked before each step of a write and a true
-// answer makes that step fail with EIO. Steps are named "open", "write", "fsync", "rename",
-// "remove".
+// answer makes that step fail with EIO. Steps are named "open", "write", "fsync", "rename" and
+// "remove" (a deletion).
 using FaultHook = std::function<bool(std::string_view step, const fs::path& path)>;
 void setFaultHook(FaultHook hook);
 

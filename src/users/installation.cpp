@@ -117,6 +117,12 @@ Outcome Installation::LoadQuorvel() {
         return problem();
     }
     listWritable_ = true;
+    if (finishUserChange()) {
+        return problem();
+    }
+    if (!store::exists(*codePath)) {
+        return LoadQuorvel(); // the change removed the last user and the code with it
+    }
     return {};
 }
 
@@ -232,6 +238,25 @@ CreateResult Installation::createAccount(std::string_view name, std::string_view
     result.clearName = result.clearPassword = result.clearConfirm = true;
     result.append(UpdatePass());
     return result;
+}
+
+std::error_code Installation::replaceList(std::vector<UserRecord> users) {
+    const auto userPath = folder_.fileByName(kUserFile);
+    if (!userPath) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    std::string content;
+    for (const UserRecord& user : users) {
+        content += encryptPass(user.name);
+        content += '\n';
+        content += encryptPass(user.verifier);
+        content += '\n';
+    }
+    if (auto ec = store::replaceAtomically(*userPath, content)) {
+        return ec;
+    }
+    users_ = std::move(users);
+    return {};
 }
 
 bool Installation::verifyPassword(size_t user, std::string_view typed) const {

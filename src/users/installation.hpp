@@ -15,6 +15,7 @@
 #include "store/files.hpp"
 #include "store/outcome.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace quorvel::users {
+
+class User;
 
 // File names of the folder.
 inline constexpr std::string_view kCodeFile = "._code";
@@ -120,6 +123,35 @@ public:
     std::string encryptPass(std::string_view text) const;
     std::string decryptPass(std::string_view line, bool* ok = nullptr) const;
 
+    // --- changes of the list (user_changes.cpp) ----------------------------------------------
+    //
+    // A password change, a renaming and a removal each touch the list and a user's files. They
+    // are ordered so that a kill at any moment leaves every user able to sign in and read their
+    // records: an intent file ("._userchange", its lines enciphered with the user-list key) is
+    // written first, the new record file (and index) under temporary names next, then the list
+    // is replaced atomically (the moment the change happens), then the new files take their
+    // names and the old ones go, and the intent file last. finishUserChange(), run by every
+    // load, completes a change whose list was replaced and undoes one whose list was not.
+
+    struct ChangeOutcome {
+        std::error_code error;
+        bool committed = false; // the list holds the change (the rest is finished at the latest
+                                // by the next load)
+    };
+
+    // Re-keys user's record file to rekeyed (same name, the new password's key) and gives the
+    // user newVerifier.
+    ChangeOutcome changePassword(const User& user, const User& rekeyed,
+                                 std::string_view newVerifier);
+    // Moves the user from.name() to to.name(): the record file re-written with to's name on its
+    // entries (values unchanged), the index renamed, the list entry renamed.
+    ChangeOutcome renameUser(const User& from, const User& to);
+    // Removes the user of that name with their files; removing the last user removes "._code"
+    // too (the next load makes a new one).
+    ChangeOutcome removeUser(std::string_view name);
+    // Completes or undoes a change a kill cut short (see above). Needs the list loaded whole.
+    std::error_code finishUserChange();
+
     // --- custom categories -------------------------------------------------------------------
 
     const records::Categories& categories() const { return categories_; }
@@ -128,6 +160,10 @@ public:
     void AddedCustomUpdate() { categories_.AddedCustomUpdate(folder_); }
 
 private:
+    // Replaces the user file atomically with users, in order; on success users() is them.
+    std::error_code replaceList(std::vector<UserRecord> users);
+    std::error_code writeChangeIntent(const std::vector<std::string>& lines);
+
     std::vector<UserRecord> decipherList(std::string_view content, bool* allDeciphered) const;
 
     store::Folder folder_;

@@ -8,6 +8,9 @@
 //   "Login"/Return   login(name, typed password); on true enter the signed-in state (the
 //                    records then run IndexData and LoadPassword with user()).
 //   every sign-out   signOut(), then installation().LoadQuorvel() as at start-up.
+//   "Users" page     checkPassword(name, typed) to confirm, then NewPass(new password),
+//                    renameUser(name, password, new name) (then sign out) or
+//                    RemoveUser(name, password) (sign out when signedOutNeeded).
 
 #include "records/record_book.hpp"
 #include "users/installation.hpp"
@@ -17,6 +20,36 @@
 #include <string_view>
 
 namespace quorvel::users {
+
+// Message texts of the user changes.
+inline constexpr std::string_view kIncorrectPassword = "Incorrect password!! Please try again";
+inline constexpr std::string_view kEmptyPassword =
+    "Empty Password!! Please select user and try again";
+inline constexpr std::string_view kPasswordChanged = "Password Changed...";
+
+// "User " + name + " must login to change the password.."
+std::string mustLoginText(std::string_view name);
+// "Are you sure you want to remove user: " + name + " ?"
+std::string removeQuestionText(std::string_view name);
+
+enum class ChangeStatus {
+    Done,
+    NotSignedIn,   // nobody is signed in (a sign-out came in between)
+    WrongPassword, // the confirmation does not match the user's password
+    EmptyPassword, // the new password is empty
+    BadName,       // the new name is empty or refused by isUsableName
+    Taken,         // the new name is a user's (also the user's own, in any letter case) or a
+                   // fixed popup entry
+    Failed,        // the files could not be written; nothing changed unless committed
+};
+
+struct ChangeResult : Outcome {
+    ChangeStatus status = ChangeStatus::Done;
+    // The list took the change even though a later step failed (a load finishes it).
+    bool committed = false;
+    // After a removal: the signed-in user or the last user went, so the session has to end.
+    bool signOutNeeded = false;
+};
 
 class Session {
 public:
@@ -37,6 +70,23 @@ public:
     // The one call every sign-out path makes: destroys the signed-in user (which wipes the key)
     // and forgets the records.
     void signOut();
+
+    // True when typed is the password of the user of that name (exactly).
+    bool checkPassword(std::string_view name, std::string_view typed) const;
+
+    // Changes the signed-in user's password: the record file is re-keyed and the list takes a
+    // verifier of the new password; the session goes on with the new key.
+    ChangeResult NewPass(std::string_view newPassword);
+
+    // Renames a user, confirmed by that user's own password (their records are re-written under
+    // the key of that password, never the signed-in user's). The new name passes the checks of
+    // account creation. The window signs out afterwards.
+    ChangeResult renameUser(std::string_view name, std::string_view password,
+                            std::string_view newName);
+
+    // Removes a user and their files, confirmed by that user's own password. signOutNeeded when
+    // that was the signed-in user or the last user ("._code" then goes too).
+    ChangeResult RemoveUser(std::string_view name, std::string_view password);
 
     // The signed-in user, or nullptr when nobody is signed in.
     const User* user() const { return user_.get(); }

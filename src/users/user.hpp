@@ -7,6 +7,7 @@
 #include "store/cipher.hpp"
 #include "store/files.hpp"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ public:
     std::string encrypt(std::string_view plain) const { return store::encryptLine(key_, plain); }
     std::string decrypt(std::string_view line, bool* ok = nullptr) const {
         return store::decryptLine(key_, line, ok);
+    }
+
+    // The same user under another name, with the same key (a renaming).
+    std::unique_ptr<User> withName(std::string name) const {
+        return std::make_unique<User>(std::move(name), folder_, store::Key::fromBytes(key_.data()));
     }
 
     // Derives the user-data key of a password (Argon2id, slow on purpose) for this installation.

@@ -1,9 +1,11 @@
 #include "users/gui/logout.hpp"
 
 #include "app/dialog_host.hpp"
+#include "prefs/gui/pref_window.hpp"
 #include "users/session.hpp"
 
 #include <QCheckBox>
+#include <QTimer>
 
 namespace quorvel::users::gui {
 
@@ -26,6 +28,24 @@ void Logout::LogoutCheckBox_Action(bool ticked) {
     }
     box_->setChecked(false);
     context_.shell.logoutDeclined();
+}
+
+void Logout::attachTimer(QTimer* timer, prefs::gui::PrefWindow* prefs) {
+    prefs_ = prefs;
+    connect(timer, &QTimer::timeout, this, &Logout::LogoutTimer_Action);
+}
+
+void Logout::LogoutTimer_Action() {
+    if (prefs_ == nullptr) {
+        return;
+    }
+    if (!prefs_->editing()) {
+        prefs_->hide();
+    }
+    if (prefs_->autoLogoutArmed()) {
+        prefs_->autoLogoutFired();
+        context_.shell.signOut(app::SessionEvent::AutoLogout);
+    }
 }
 
 } // namespace quorvel::users::gui

@@ -1,8 +1,14 @@
 #include "users/gui/users_page.hpp"
 
+#include "app/dialog_host.hpp"
+#include "text/text.hpp"
 #include "users/session.hpp"
 
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
 
 namespace quorvel::users::gui {
 
@@ -32,23 +38,291 @@ const ControlSpec kUsers[] = {
     {"Canvas2", K::Picture, 604, 256, 47, 49, ":/pictures/portrait.png"},
 };
 
+// No password is stored to be shown: the masked field shows this many placeholder characters.
+constexpr int kPlaceholderLength = 8;
+
+// Rows 0, 2, 4, ... on a pale blue stripe, the selected row in strong blue with white text,
+// every other text in black.
+class RowPainter : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        if (index.row() % 2 == 0) {
+            painter->fillRect(option.rect, QColor(232, 235, 255));
+        }
+        if (selected) {
+            painter->fillRect(option.rect, QColor(66, 82, 255));
+        }
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        const QColor text = selected ? QColor(Qt::white) : QColor(Qt::black);
+        plain.palette.setColor(QPalette::Text, text);
+        plain.palette.setColor(QPalette::HighlightedText, text);
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+
+std::string s(const QString& text) {
+    return text.toStdString();
+}
+
 } // namespace
 
 UsersPage::UsersPage(PageContext& context, PageArea area)
-    : Page(context, area, kUsers), list_(control<QListWidget>("UserPassListBox")) {}
+    : Page(context, area, kUsers), list_(control<QListWidget>("UserPassListBox")),
+      name_(control<QLineEdit>("UsernameEditField")),
+      password_(control<QLineEdit>("UserPassEditField")),
+      confirm_(control<QLineEdit>("UserConfirmEditField")) {
+    list_->setItemDelegate(new RowPainter(list_));
+    connect(list_, &QListWidget::currentRowChanged, this, [this] { UserPassListBox_Change(); });
+    connect(control<QPushButton>("UserPushButton"), &QPushButton::clicked, this,
+            &UsersPage::UserPushButton_Action);
+    connect(control<QPushButton>("UserEditPushButton"), &QPushButton::clicked, this,
+            &UsersPage::UserEditPushButton_Action);
+    connect(control<QPushButton>("UserDelPushButton"), &QPushButton::clicked, this,
+            &UsersPage::UserDelPushButton_Action);
+    connect(control<QPushButton>("DonePushButton"), &QPushButton::clicked, this,
+            &UsersPage::DonePushButton_Action);
+    // Return in a field of the page finishes the step, as "Done" does.
+    for (QLineEdit* field : {name_, password_, confirm_}) {
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            if (widget("DonePushButton")->isEnabled()) {
+                DonePushButton_Action();
+            }
+        });
+    }
+}
 
-void UsersPage::signedIn() {
+void UsersPage::enable(std::initializer_list<const char*> names, bool on) {
+    for (const char* name : names) {
+        widget(name)->setEnabled(on);
+    }
+}
+
+QString UsersPage::selectedName() const {
+    const QListWidgetItem* item = list_->currentItem();
+    return item != nullptr && item->isSelected() ? item->text() : QString();
+}
+
+void UsersPage::fillList() {
     list_->clear();
     for (const auto& user : session().installation().users()) {
         list_->addItem(QString::fromStdString(user.name));
     }
-    if (list_->count() > 0) {
+}
+
+void UsersPage::selectFirstRow() {
+    if (list_->count() == 0) {
+        return;
+    }
+    if (list_->currentRow() == 0) {
+        list_->item(0)->setSelected(true);
+        UserPassListBox_Change(); // the change handling runs also when row 0 was chosen
+    } else {
         list_->setCurrentRow(0);
     }
 }
 
+void UsersPage::confirmMode() {
+    enable({"UserConfirmStaticText", "UserConfirmEditField", "DonePushButton"}, true);
+    list_->setEnabled(false);
+    confirm_->setFocus();
+}
+
+void UsersPage::idleMode() {
+    enable({"UserConfirmStaticText", "UserConfirmEditField", "DonePushButton", "UserPassEditField",
+            "UsernameEditField"},
+           false);
+    widget("NewStaticText")->hide();
+    widget("UserStaticText")->hide();
+    enable({"UserPassStaticText", "UsernameStaticText", "UserEditPushButton", "UserDelPushButton",
+            "UserPushButton"},
+           true);
+    confirm_->clear();
+    list_->setEnabled(true);
+}
+
+void UsersPage::UserPassListBox_Change() {
+    const QString name = selectedName();
+    if (name.isEmpty()) {
+        return;
+    }
+    name_->setText(name);
+    password_->setText(QString(kPlaceholderLength, QLatin1Char('*')));
+}
+
+void UsersPage::UserPushButton_Action() {
+    const QString selected = selectedName();
+    const auto* user = session().user();
+    if (!name_->text().isEmpty() && user != nullptr &&
+        text::equalsIgnoreCase(user->name(), s(selected))) {
+        confirmMode();
+        enable({"UserEditPushButton", "UserDelPushButton"}, false);
+        switcher_ = 0;
+        return;
+    }
+    dialogs().message(mustLoginText(s(selected)));
+}
+
+void UsersPage::UserEditPushButton_Action() {
+    if (name_->text().isEmpty()) {
+        return;
+    }
+    confirmMode();
+    enable({"UserDelPushButton", "UserPushButton"}, false);
+    switcher_ = 2;
+}
+
+void UsersPage::UserDelPushButton_Action() {
+    confirmMode();
+    enable({"UserPassStaticText", "UsernameStaticText", "UserEditPushButton", "UserPushButton"},
+           false);
+    switcher_ = -1;
+}
+
+void UsersPage::DonePushButton_Action() {
+    if (!session().signedIn()) {
+        return;
+    }
+    // The confirmation: in state 1 the repetition of the new password, otherwise the selected
+    // user's own password (exactly).
+    const bool confirmed = switcher_ == 1
+                               ? password_->text() == confirm_->text()
+                               : session().checkPassword(s(selectedName()), s(confirm_->text()));
+    if (!confirmed) {
+        idleMode();
+        password_->clear();
+        selectFirstRow();
+        dialogs().message(kIncorrectPassword);
+        return;
+    }
+    switch (switcher_) {
+    case -1:
+        RemoveUser();
+        break;
+    case 0:
+        ChangePass();
+        break;
+    case 1:
+        NewPass();
+        break;
+    case 2:
+        ChangeUsername();
+        break;
+    case 3:
+        SaveUsername();
+        break;
+    default:
+        break;
+    }
+}
+
+void UsersPage::ChangePass() {
+    password_->clear();
+    confirm_->clear();
+    enable({"UserConfirmStaticText", "UserConfirmEditField", "DonePushButton", "UserPassStaticText",
+            "UserPassEditField"},
+           true);
+    widget("NewStaticText")->show();
+    password_->setFocus();
+    switcher_ = 1;
+}
+
+void UsersPage::NewPass() {
+    const std::string typed = s(password_->text());
+    if (typed.empty()) {
+        idleMode();
+        name_->clear();
+        password_->clear();
+        selectFirstRow();
+        dialogs().message(kEmptyPassword);
+        return;
+    }
+    const auto result = session().NewPass(typed);
+    name_->clear();
+    password_->clear();
+    confirm_->clear();
+    idleMode();
+    selectFirstRow();
+    dialogs().show(result.messages);
+}
+
+void UsersPage::ChangeUsername() {
+    widget("UserStaticText")->show();
+    enable({"UserConfirmStaticText", "UserConfirmEditField"}, false);
+    enable({"UsernameEditField", "DonePushButton"}, true);
+    name_->setFocus();
+    name_->selectAll();
+    switcher_ = 3;
+}
+
+void UsersPage::SaveUsername() {
+    // The confirmation field still holds the password confirmed in the step before.
+    const auto result =
+        session().renameUser(s(selectedName()), s(confirm_->text()), s(name_->text()));
+    if (result.status == ChangeStatus::BadName || result.status == ChangeStatus::Taken) {
+        dialogs().show(result.messages);
+        if (session().signedIn()) {
+            name_->setFocus();
+            name_->selectAll();
+        }
+        return; // a better name may be typed
+    }
+    if (!result.committed) {
+        idleMode();
+        selectFirstRow();
+        dialogs().show(result.messages);
+        return;
+    }
+    const std::vector<std::string> messages = result.messages;
+    context().shell.signOut(SessionEvent::Rename);
+    dialogs().show(messages);
+}
+
+void UsersPage::RemoveUser() {
+    const QString name = selectedName();
+    if (name.isEmpty()) {
+        return;
+    }
+    const std::string typed = s(confirm_->text());
+    const int answer = dialogs().askYesNo(removeQuestionText(s(name)));
+    if (!session().signedIn()) {
+        return; // signed out while the question was open
+    }
+    if (answer != platform::kYes) {
+        idleMode();
+        return;
+    }
+    const auto result = session().RemoveUser(s(name), typed);
+    if (result.signOutNeeded) {
+        const std::vector<std::string> messages = result.messages;
+        context().shell.signOut(SessionEvent::RemoveSelf);
+        dialogs().show(messages);
+        return;
+    }
+    fillList();
+    name_->clear();
+    password_->clear();
+    idleMode();
+    dialogs().show(result.messages);
+}
+
+void UsersPage::signedIn() {
+    fillList();
+    idleMode();
+    selectFirstRow();
+}
+
 void UsersPage::signedOut(SessionEvent) {
+    // Whatever was half typed goes with the session.
     list_->clear();
+    name_->clear();
+    password_->clear();
+    idleMode();
+    switcher_ = 0;
 }
 
 } // namespace quorvel::users::gui
