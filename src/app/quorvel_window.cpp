@@ -250,8 +250,9 @@ void Quorvel::loadPrefs() {
 }
 
 std::filesystem::path Quorvel::backupLocation() const {
-    // The desktop until the preferences give a location.
-    return places_.desktop;
+    // The live value of the preferences window; the desktop when it holds none.
+    const std::string location = prefWindow_->values().backupLocation;
+    return location.empty() ? places_.desktop : std::filesystem::path(location);
 }
 
 void Quorvel::reloadInstallation() {

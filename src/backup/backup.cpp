@@ -1,6 +1,7 @@
 #include "backup/backup.hpp"
 
 #include "backup/archive.hpp"
+#include "prefs/prefs.hpp"
 #include "records/categories.hpp"
 #include "records/record_file.hpp"
 #include "store/folder_lock.hpp"
@@ -23,9 +24,27 @@ std::string inQuotes(const fs::path& path) {
     return "\"" + path.string() + "\"";
 }
 
-// Settles every paired save of a user's two files that a kill cut short, so that what is
-// copied or replaced is what the program would read.
+// Names of the folder that begin with prefix.
+std::vector<std::string> namesStartingWith(const store::Folder& folder, std::string_view prefix) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.root(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.starts_with(prefix)) {
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
+// Settles what a kill left of the program's own steps over several files, so that what is
+// copied or replaced is what the program would read: a change of the user list (which needs the
+// list read, as a start reads it) and every paired save of a user's two files.
 std::error_code settlePendingSaves(const store::Folder& folder) {
+    if (store::exists(folder.root() / std::string(users::kCodeFile))) {
+        users::Installation installation(folder);
+        (void)installation.LoadQuorvel(); // a list it cannot read is taken as it is
+    }
     std::vector<std::string> users;
     std::error_code ec;
     for (fs::directory_iterator it(folder.root(), ec), end; !ec && it != end; it.increment(ec)) {
@@ -113,6 +132,15 @@ std::vector<std::string> dataFiles(const store::Folder& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+fs::path defaultLocation(const store::Places& places) {
+    std::error_code ec;
+    const auto stored = prefs::readPrefs(places.data / std::string(prefs::kPrefsFile), ec);
+    if (stored && !stored->backupLocation.empty()) {
+        return stored->backupLocation;
+    }
+    return places.desktop;
 }
 
 std::string datedName(std::time_t when, int n) {
@@ -341,7 +369,15 @@ RestoreResult restoreArchive(const store::Folder& folder, const fs::path& archiv
     for (const ArchiveFile& f : u.files) {
         put.push_back(store::SetPart{f.name, f.content});
     }
-    if (auto e = store::replaceSet(folder, kRestoreMarker, put, current)) {
+    // What is left of a change or save that could not be settled belongs to the old set.
+    std::vector<std::string> drop = current;
+    for (std::string_view prefix :
+         {records::kSavingMarkerPrefix, users::Installation::kUserChangePrefix}) {
+        for (std::string& name : namesStartingWith(folder, prefix)) {
+            drop.push_back(std::move(name));
+        }
+    }
+    if (auto e = store::replaceSet(folder, kRestoreMarker, put, drop)) {
         if (!store::exists(*folder.fileByName(kRestoreMarker))) {
             return fail(std::string(kRestoreFailed) + e.message() + ".");
         }

@@ -15,6 +15,7 @@
 
 #include "store/files.hpp"
 #include "store/outcome.hpp"
+#include "store/places.hpp"
 
 #include <ctime>
 #include <filesystem>
@@ -45,6 +46,10 @@ std::vector<std::string> dataFiles(const store::Folder& folder);
 // Reports how far a long operation is; returning false asks it to stop, which it does only
 // while nothing has been changed.
 using Progress = std::function<bool(int done, int total)>;
+
+// The backup location of the preferences file ("Prefs" in the data folder of places), or the
+// desktop folder when the file is missing or gives none.
+fs::path defaultLocation(const store::Places& places);
 
 // The dated name of the n-th archive of that day (n from 1).
 std::string datedName(std::time_t when, int n);

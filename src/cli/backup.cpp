@@ -18,7 +18,8 @@ constexpr std::string_view kHelp =
     "archive named QuorvelData-YYYY-MM-DD.zip (then -2, -3, ... on the same day: an existing\n"
     "file is never replaced). The archive holds a manifest with the SHA-256 digest of every\n"
     "file and is read back and checked before it is saved. No password is needed.\n\n"
-    "  --to DIR   the folder to save the archive in (default: the desktop folder)\n"
+    "  --to DIR   the folder to save the archive in (default: the backup location of the\n"
+    "             preferences, else the desktop folder)\n"
     "  --json     prints {\"archive\": PATH}\n\n"
     "Exit status: 0 when the archive was saved, 1 when it could not be made, 2 on wrong usage.\n";
 
@@ -28,7 +29,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return kExitUsage;
     }
     const std::filesystem::path location =
-        ctx.args().value("--to").value_or(ctx.places().desktop.string());
+        ctx.args().value("--to").value_or(backup::defaultLocation(ctx.places()).string());
     std::error_code ec;
     if (!std::filesystem::is_directory(ctx.places().current, ec)) {
         return ctx.failure("the data folder \"" + ctx.places().current.string() +

@@ -22,7 +22,8 @@ constexpr std::string_view kHelp =
     "\"quorvel-cli backup\" does) and the whole set of data files is replaced in one step: an\n"
     "interruption leaves the old set or the new one, completed the next time the user list is\n"
     "read. No password is needed; the question is asked on the terminal.\n\n"
-    "  --to DIR   the folder for the backup of the current files (default: the desktop folder)\n"
+    "  --to DIR   the folder for the backup of the current files (default: the backup\n"
+    "             location of the preferences, else the desktop folder)\n"
     "  --yes      do not ask (needed without a terminal)\n"
     "  --json     prints {\"restored\": ARCHIVE, \"previous\": PATH or null, \"users\": N}\n\n"
     "Exit status: 0 when the files were restored, 1 when the archive was refused, the restore\n"
@@ -35,7 +36,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const std::filesystem::path archive = ctx.positional(0);
     const std::filesystem::path location =
-        ctx.args().value("--to").value_or(ctx.places().desktop.string());
+        ctx.args().value("--to").value_or(backup::defaultLocation(ctx.places()).string());
     // A refused archive is reported before anything is asked.
     if (Outcome check = backup::checkArchive(archive); !check.ok) {
         return ctx.failure(check);

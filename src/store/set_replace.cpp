@@ -15,7 +15,7 @@ constexpr std::string_view kPut = "put ";
 constexpr std::string_view kDrop = "drop ";
 
 std::string sidePrefix() {
-    return std::string(kTempPrefix) + "set-";
+    return std::string(kSetSidePrefix);
 }
 
 std::error_code badName() {

@@ -4,7 +4,7 @@
 // (store/pair_replace.hpp) for any number of files:
 //
 // replaceSet writes each new content completely (and flushed) to a side file named
-// kTempPrefix + "set-" + a digest of the target, then records the intent in a marker file
+// kSetSidePrefix + a digest of the target, then records the intent in a marker file
 // (written atomically: "put NAME" for each file given, "drop NAME" for each file to remove),
 // renames the side files over their targets, removes the dropped files, and removes the marker.
 // finishSet, run before any file of the set is read, completes what a kill left behind: with
@@ -20,6 +20,11 @@
 #include <vector>
 
 namespace quorvel::store {
+
+// Side files are named like data files, not like the temporaries of an atomic replace: once the
+// marker is written they are the only copy of the new files, and a cleaner of stale temporaries
+// must never take them.
+inline constexpr std::string_view kSetSidePrefix = "._replacing-";
 
 struct SetPart {
     std::string name; // bare file name in the folder

@@ -1,6 +1,7 @@
 #include "backup/archive.hpp"
 #include "backup/backup.hpp"
 #include "store/files.hpp"
+#include "store/set_replace.hpp"
 #include "support/temp_dir.hpp"
 #include "users/installation.hpp"
 
@@ -305,6 +306,10 @@ TEST_F(Backup, RestoreReplacesTheWholeSetAfterBackingUpTheCurrentOne) {
     data.write("._pass.accCarl", "carl\n");
     data.write("._catIndexCarl", "labels\n");
     const Files before = snapshot(data.path());
+    // What a change of the user list left behind that could not be settled (this list does not
+    // decipher) must not meet the restored list.
+    data.write("._userchange", "intent\n");
+    data.write("._userchange-record", "new records\n");
 
     auto restored = backup::restoreArchive(folder("data"), made.archive, desk.path(), {}, when);
     ASSERT_TRUE(restored.ok) << restored.messages.front();
@@ -533,7 +538,7 @@ TEST_F(Backup, AStopAtEachStepOfARestoreLeavesAWholeSet) {
                 if (backup::isDataFileName(name)) {
                     after[name] = digest;
                 }
-                EXPECT_FALSE(name.starts_with(".quorvel-tmp-set-")) << name;
+                EXPECT_FALSE(name.starts_with(store::kSetSidePrefix)) << name;
                 EXPECT_NE(name, backup::kRestoreMarker);
             }
             const bool isOld = after == digests(dataSetA());
@@ -559,7 +564,7 @@ TEST(BackupNames, OnlyDataFileNamesAreAccepted) {
     }
     for (const char* name :
          {"", "._catIndex", "._pass.acc..", "._pass.acc.", "._savingAnn", "._restoring",
-          "Quorvel.manifest", "._pass.accA/B", "._code2", ".quorvel-tmp-set-0", "._pass.accA\\B",
+          "Quorvel.manifest", "._pass.accA/B", "._code2", "._replacing-0", "._pass.accA\\B",
           "._catIndexA\tB", "._pass.acc\xff"}) {
         EXPECT_FALSE(backup::isDataFileName(name)) << name;
     }

@@ -46,6 +46,14 @@ TEST(CliBackup, BackupThenRestoreBringsBackTheUsers) {
     CliResult json = cli.run({"backup", "--to", (cli / "usb").string(), "--json"});
     ASSERT_EQ(json.code, 0) << json;
     EXPECT_THAT(json.out, StartsWith("{\"archive\": \"" + (cli / "usb").string()));
+    // The location of the preferences when they give one.
+    {
+        std::ofstream prefs(cli.prefsDir() / "Prefs");
+        prefs << "0\n" << (cli / "usb").string() << "\nno\n";
+    }
+    ASSERT_EQ(cli.run({"backup"}).code, 0);
+    EXPECT_EQ(filesIn(cli / "usb").size(), 2u);
+    fs::remove(cli.prefsDir() / "Prefs");
     const std::string annList = read(cli.dataDir() / "._Quorvel.enc");
 
     ASSERT_EQ(cli.run({"create-user", "Bob", "--password-stdin"}, "pw2\npw2\n").code, 0);

@@ -1,5 +1,6 @@
 #include "backup/backup.hpp"
 #include "backup/gui/backup_restore.hpp"
+#include "prefs/gui/pref_window.hpp"
 #include "store/files.hpp"
 #include "support/gui_fixture.hpp"
 
@@ -84,6 +85,22 @@ TEST_F(BackupRestoreTest, BackupFromTheDialogSavesADatedArchiveOnTheDesktop) {
     trigger("backup");
     EXPECT_EQ(desktopFiles().size(), 1u);
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(BackupRestoreTest, BackupGoesToTheLocationOfThePreferences) {
+    start();
+    const fs::path usb = root / "usb";
+    fs::create_directories(usb);
+    auto& prefs = window().prefWindow();
+    trigger("Preferences");
+    dialogs.answerFolder(usb.string());
+    prefs.form().get<QPushButton>(QStringLiteral("PushButton2"))->click(); // "Change"
+    prefs.form().get<QPushButton>(QStringLiteral("PushButton1"))->click(); // "Done"
+    pressInDialog("BackupButton");
+    trigger("backup"); // "Done" enabled it
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_NE(dialogs.messages().front().find(usb.string() + "/QuorvelData-"), std::string::npos);
+    EXPECT_TRUE(desktopFiles().empty());
 }
 
 TEST_F(BackupRestoreTest, RestoreAsksSignsOutReplacesTheFilesAndReloadsTheUsers) {
