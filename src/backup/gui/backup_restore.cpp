@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace quorvel::backup::gui {
@@ -96,6 +97,11 @@ BackupRestore::BackupRestore(app::PageContext& context, QWidget* window,
 }
 
 void BackupRestore::backup_Action() {
+    if (busy_) {
+        return;
+    }
+    busy_ = true;
+    const auto done = qScopeGuard([this] { busy_ = false; });
     BackupDialog dialog(QString::fromStdString(location_().string()), window_);
     if (context_.dialogs.run(dialog) != QDialog::Accepted) {
         return;

@@ -57,6 +57,9 @@ private:
     QWidget* window_;
     std::function<std::filesystem::path()> location_;
     std::function<void()> reload_;
+    // True while an action runs: the progress lets events through, and a second action must not
+    // start inside the first.
+    bool busy_ = false;
 };
 
 // Texts of the dialog and the questions.

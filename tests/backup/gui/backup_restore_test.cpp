@@ -79,10 +79,16 @@ TEST_F(BackupRestoreTest, BackupFromTheDialogSavesADatedArchiveOnTheDesktop) {
     EXPECT_FALSE(fs::exists(places.current / "Quorvel Backup"));
     EXPECT_FALSE(fs::exists(places.current / "QuorvelData.zip"));
 
-    // Cancel does nothing.
+    // Cancel does nothing; the command given again while the dialog is open starts nothing.
     dialogs.clear();
-    pressInDialog("CancelButton");
+    int opened = 0;
+    window().dialogHost().setRunner([&](QDialog& dialog) {
+        ++opened;
+        window().commands().action(QStringLiteral("backup"))->trigger();
+        dialog.findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+    });
     trigger("backup");
+    EXPECT_EQ(opened, 1);
     EXPECT_EQ(desktopFiles().size(), 1u);
     EXPECT_TRUE(dialogs.shown().empty());
 }
