@@ -78,6 +78,10 @@ Commands::Commands(QMainWindow* window) : QObject(window) {
     add(file, "FileQuit", "Quit", "Q", true)->setMenuRole(QAction::QuitRole);
     add(file, "PS", "Page Setup", "", false);
     add(file, "P", "Print", "P", false);
+    file->addSeparator();
+    // Enabled while signed in (the Records page switches them).
+    add(file, "ImportCSV", "Import CSV…", "", false);
+    add(file, "ExportCSV", "Export CSV…", "", false);
 
     editMenu_ = bar->addMenu(QStringLiteral("&Edit"));
     editMenu_->setObjectName(QStringLiteral("EditMenu"));
@@ -87,6 +91,9 @@ Commands::Commands(QMainWindow* window) : QObject(window) {
     add(editMenu_, "EditCopy", "Copy", "C", false);
     add(editMenu_, "EditPaste", "Paste", "V", false);
     add(editMenu_, "EditClear", "Clear", "", false);
+    editMenu_->addSeparator();
+    // Enabled while signed in (the Records page switches it).
+    add(editMenu_, "EditFind", "Find…", "F", false);
 
     QMenu* customize = bar->addMenu(QStringLiteral("Customize"));
     customize->setObjectName(QStringLiteral("Customize"));

@@ -149,6 +149,29 @@ std::string jsonString(std::string_view text) {
     return s;
 }
 
+std::string printable(std::string_view text, bool keepLineBreaks) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' && keepLineBreaks) {
+            out += '\n';
+        } else if (c == '\r' && keepLineBreaks && i + 1 < text.size() && text[i + 1] == '\n') {
+            // "\r\n" shows as one line break
+        } else if (c < 0x20 || c == 0x7f) {
+            out += '?';
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            out += '?'; // a C1 control character (U+0080 to U+009F)
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 Context::Context(std::string_view name, std::string_view usage, std::ostream& out,
                  std::ostream& err)
     : name_(name), usage_(usage), out_(out), err_(err) {}
@@ -214,7 +237,8 @@ int Context::failure(const Outcome& outcome) {
 }
 
 void Context::note(std::string_view message) {
-    err_ << "quorvel-cli " << name_ << ": " << message << "\n";
+    // Messages may quote titles and values of imported files: no control character passes.
+    err_ << "quorvel-cli " << name_ << ": " << printable(message, true) << "\n";
 }
 
 void Context::notes(const Outcome& outcome) {
@@ -326,6 +350,25 @@ users::Session* Context::signIn(bool loadRecords) {
         notes(loaded);
     }
     return session;
+}
+
+bool Context::beginChange(store::FolderLock& lock) {
+    std::error_code ec;
+    lock = store::FolderLock::acquire(places_.current, ec);
+    if (!lock.held()) {
+        failure(ec == std::errc::operation_would_block
+                    ? "the data folder is busy: another program is changing it; try again"
+                    : "cannot lock the data folder: " + ec.message());
+        return false;
+    }
+    if (session_ && session_->signedIn()) {
+        Outcome reloaded = session_->records().reloadIfChanged(session_->user());
+        if (!reloaded.ok) {
+            failure(reloaded);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace quorvel::cli

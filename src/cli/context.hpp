@@ -27,6 +27,7 @@
 // An option's value may also follow an "=" ("--data-dir=DIR"); "--" ends the options.
 
 #include "cli/prompt.hpp"
+#include "store/folder_lock.hpp"
 #include "store/outcome.hpp"
 #include "store/places.hpp"
 #include "users/session.hpp"
@@ -81,6 +82,11 @@ const std::vector<Option>& globalOptions();
 // Global options given before the command name; the dispatcher records them.
 void setLeadingArguments(std::vector<std::string> args);
 const std::vector<std::string>& leadingArguments();
+
+// A stored text as it may reach a terminal: control characters (which could move the cursor or
+// send escape sequences, say from an imported file) become "?"; with keepLineBreaks a "\n"
+// stays.
+std::string printable(std::string_view text, bool keepLineBreaks = false);
 
 // Writes text as a JSON string (quotes included), escaping what JSON requires.
 std::string jsonString(std::string_view text);
@@ -138,6 +144,11 @@ public:
     // (one key derivation). With loadRecords the user's entries are loaded as at a sign-in of
     // the window. nullptr after a printed failure.
     users::Session* signIn(bool loadRecords = true);
+
+    // For a change made of several steps (read, check, write): takes the data folder's lock and,
+    // when signed in, reads the entries again if another front end changed them since. False
+    // after a printed failure.
+    bool beginChange(store::FolderLock& lock);
 
     // The session of openInstallation/signIn (nullptr before).
     users::Session* session() { return session_.get(); }

@@ -1,6 +1,8 @@
 #include "cli/entries.hpp"
 
 #include "cli/context.hpp"
+#include "generate/generator.hpp"
+#include "records/record_book.hpp"
 
 #include <algorithm>
 
@@ -27,12 +29,38 @@ void printEntryList(std::ostream& out, std::span<const records::Entry> entries,
     }
     size_t width = 0;
     for (size_t k : rows) {
-        width = std::max(width, displayWidth(entries[k].title));
+        width = std::max(width, displayWidth(printable(entries[k].title)));
     }
     for (size_t k : rows) {
-        const records::Entry& e = entries[k];
-        out << e.title << std::string(width - displayWidth(e.title) + 2, ' ') << e.category << "\n";
+        const std::string title = printable(entries[k].title);
+        out << title << std::string(width - displayWidth(title) + 2, ' ')
+            << printable(entries[k].category) << "\n";
     }
+}
+
+} // namespace quorvel::cli
+
+namespace quorvel::cli {
+
+std::optional<size_t> findEntry(Context& ctx, const records::RecordBook& book,
+                                std::string_view title) {
+    auto k = book.select(title);
+    if (!k) {
+        ctx.failure("no entry titled \"" + std::string(title) + "\"");
+    }
+    return k;
+}
+
+std::optional<std::string> readPasswordValue(Context& ctx, std::string_view label) {
+    if (ctx.args().has("--generate")) {
+        return generate::password(generate::PasswordOptions{}).text;
+    }
+    std::string prompt = label.empty() ? std::string("Value 2:") : std::string(label);
+    auto secret = ctx.secret(prompt + " ");
+    if (!secret) {
+        return std::nullopt;
+    }
+    return std::string(secret->view());
 }
 
 } // namespace quorvel::cli

@@ -90,6 +90,35 @@ public:
             {"LC_ALL", "C.UTF-8"},
         };
         env.insert(env.end(), env_.begin(), env_.end());
+        // The child's environment is made here: after fork() a threaded test program may only
+        // call async-signal-safe functions.
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string_view entry(*e);
+            const std::string_view name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const auto& [n, v] : env) {
+                replaced = replaced || n == name;
+            }
+            if (!replaced) {
+                envStrings.emplace_back(entry);
+            }
+        }
+        // The last setting of a name counts (setEnv overrides the folders above).
+        for (size_t i = 0; i < env.size(); ++i) {
+            bool overridden = false;
+            for (size_t j = i + 1; j < env.size(); ++j) {
+                overridden = overridden || env[j].first == env[i].first;
+            }
+            if (!overridden && !env[i].second.empty()) {
+                envStrings.push_back(env[i].first + "=" + env[i].second);
+            }
+        }
+        std::vector<char*> envp;
+        for (auto& e : envStrings) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
 
         pid_t pid = ::fork();
         if (pid < 0) {
@@ -102,14 +131,7 @@ public:
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
             ::dup2(err[1], 2);
-            for (const auto& [name, value] : env) {
-                if (value.empty()) {
-                    ::unsetenv(name.c_str());
-                } else {
-                    ::setenv(name.c_str(), value.c_str(), 1);
-                }
-            }
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(in[0]);

@@ -3,6 +3,7 @@
 #include "app/dialog_host.hpp"
 #include "platform/services.hpp"
 #include "records/gui/category_dialogs.hpp"
+#include "records/gui/records_extras.hpp"
 #include "records/web_address.hpp"
 #include "text/text.hpp"
 #include "users/session.hpp"
@@ -177,6 +178,8 @@ RecordsTab::RecordsTab(PageContext& context, PageArea area) : Page(context, area
 
     // CatPopupMenu_Open.
     CatPopupMenu_Change();
+
+    extras_ = new RecordsExtras(*this, context);
 }
 
 RecordBook& RecordsTab::book() const {
@@ -300,9 +303,11 @@ void RecordsTab::signedIn() {
     // The first listed entry is shown, and the category menu shows its category.
     ClrPass();
     list_->header()->setSortIndicator(0, Qt::AscendingOrder);
+    extras_->signedIn();
 }
 
 void RecordsTab::signedOut(SessionEvent) {
+    extras_->signedOut();
     {
         const QSignalBlocker blocker(list_);
         list_->clear();
@@ -436,6 +441,8 @@ void RecordsTab::finishDone() {
 void RecordsTab::PassDonePushButton_Action() {
     if (mode_ == Adding) {
         const EntryFields entered = fields();
+        // Entries another front end stored meanwhile count for the title check.
+        dialogs().show(book().reloadIfChanged(session().user()).messages);
         if (book().titleTaken(entered.title)) {
             // Blank, or used by any entry of the user, listed or hidden by the filter.
             titleField_->clear();

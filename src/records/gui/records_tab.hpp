@@ -25,6 +25,8 @@ class QWidget;
 
 namespace quorvel::records::gui {
 
+class RecordsExtras;
+
 class RecordsTab : public app::Page {
     Q_OBJECT
 public:
@@ -43,6 +45,9 @@ public:
     void logoutDeclined() override;
 
     Mode passSwitcher() const { return mode_; }
+
+    // Clipboard, generator, search and CSV commands of the page (records_extras.hpp).
+    RecordsExtras& extras() const { return *extras_; }
 
     // Back to browsing: fields emptied, buttons reset, the list's first row selected.
     void ClrPass();
@@ -96,6 +101,7 @@ private:
     void resetToBrowsing();
     void showLabels(const Labels& labels);
 
+    RecordsExtras* extras_ = nullptr;
     Mode mode_ = Browsing;
     // The user chose a row of the category menu since the edit started (or since another entry
     // was shown during it): the edit stores that category, else the entry keeps its own.

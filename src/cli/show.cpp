@@ -1,0 +1,88 @@
+// quorvel-cli show TITLE: the values of an entry under their labels, as the Records tab shows
+// them; the password stays masked unless asked for.
+
+#include "cli/commands.hpp"
+#include "cli/context.hpp"
+#include "cli/entries.hpp"
+#include "records/record_book.hpp"
+
+namespace quorvel::cli {
+
+namespace {
+
+constexpr std::string_view kMask = "********";
+
+constexpr std::string_view kUsage =
+    "Usage: quorvel-cli show TITLE -u USER [--show-password] [--json]\n";
+
+constexpr std::string_view kHelp =
+    "Usage: quorvel-cli show TITLE -u USER [--show-password] [--json]\n\n"
+    "Prints the entry titled TITLE (letter case ignored; of several such entries the last\n"
+    "stored, as the window shows it): its title, category and four values under their labels.\n"
+    "Value 2 (the password, or a card number) is masked unless --show-password is given.\n\n"
+    "  --json  prints {\"title\": T, \"category\": C, \"fields\": [{\"label\": L, \"value\": V},\n"
+    "          ... four of them]}; a masked value is null.\n\n"
+    "Exit status: 0 on success, 1 when signing in fails or no entry has the title, 2 on wrong\n"
+    "usage.\n";
+
+std::string labelOf(const records::Entry& e, size_t n) {
+    return e.labels[n].empty() ? "Value " + std::to_string(n + 1) + ":" : e.labels[n];
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Context ctx("show", kUsage, out, err);
+    if (!ctx.parse(args, {{"--show-password"}}, 1, 1)) {
+        return kExitUsage;
+    }
+    users::Session* session = ctx.signIn();
+    if (session == nullptr) {
+        return ctx.exitCode();
+    }
+    const records::RecordBook& book = session->records();
+    auto k = findEntry(ctx, book, ctx.positional(0));
+    if (!k) {
+        return ctx.exitCode();
+    }
+    const records::Entry& e = book.entries()[*k];
+    const bool reveal = ctx.args().has("--show-password");
+    if (ctx.json()) {
+        out << "{\"title\": " << jsonString(e.title) << ", \"category\": " << jsonString(e.category)
+            << ", \"fields\": [";
+        for (size_t n = 0; n < 4; ++n) {
+            out << (n ? ", " : "") << "{\"label\": " << jsonString(e.labels[n]) << ", \"value\": "
+                << (n == 1 && !reveal ? std::string("null") : jsonString(e.values[n])) << "}";
+        }
+        out << "]}\n";
+        return kExitOk;
+    }
+    std::vector<std::pair<std::string, std::string>> rows{{"Entry Title:", printable(e.title)},
+                                                          {"Category:", printable(e.category)}};
+    for (size_t n = 0; n < 4; ++n) {
+        rows.emplace_back(printable(labelOf(e, n)), n == 1 && !reveal && !e.values[n].empty()
+                                                        ? std::string(kMask)
+                                                        : printable(e.values[n], true));
+    }
+    size_t width = 0;
+    for (const auto& [label, value] : rows) {
+        width = std::max(width, displayWidth(label));
+    }
+    for (const auto& [label, value] : rows) {
+        const std::string pad(width - displayWidth(label) + 1, ' ');
+        out << label << pad;
+        // Lines after the first of a value line up under its start.
+        for (char c : value) {
+            out << c;
+            if (c == '\n') {
+                out << std::string(width + 1, ' ');
+            }
+        }
+        out << "\n";
+    }
+    return kExitOk;
+}
+
+const Registration registration{Command{"show", "print an entry", kHelp, &run}};
+
+} // namespace
+
+} // namespace quorvel::cli

@@ -1,0 +1,426 @@
+#include "records/gui/records_extras.hpp"
+
+#include "app/dialog_host.hpp"
+#include "app/form.hpp"
+#include "generate/gui/generator_dialog.hpp"
+#include "platform/services.hpp"
+#include "records/csv.hpp"
+#include "records/gui/records_tab.hpp"
+#include "store/files.hpp"
+#include "store/secret.hpp"
+#include "text/text.hpp"
+#include "users/session.hpp"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <set>
+#include <unordered_map>
+
+namespace quorvel::records::gui {
+
+namespace {
+
+constexpr const char* kFieldNames[4] = {"PassUserEditField", "PasswordEditField",
+                                        "PassUrlEditField", "PassNoteEditField"};
+constexpr const char* kBevelNames[4] = {"UsernameBevel", "PasswordBevel", "WebsiteBevel",
+                                        "NotesBevel"};
+constexpr const char* kLabelMenuNames[4] = {"Field1PopupMenu", "Field2PopupMenu", "Field3PopupMenu",
+                                            "Field5PopupMenu"};
+constexpr int kSearchHeight = 20;
+constexpr int kSearchGap = 4;
+
+} // namespace
+
+RecordsExtras::RecordsExtras(RecordsTab& tab, app::PageContext& context)
+    : QObject(&tab), tab_(tab), context_(context), clipboard_(new SecretClipboard(this)) {
+    const app::Form& form = tab.form();
+    list_ = form.get<QTreeWidget>(QStringLiteral("PasswordListBox"));
+    for (int n = 0; n < 4; ++n) {
+        QWidget* field = form.widget(QString::fromUtf8(kFieldNames[n]));
+        fields_[n] = field;
+        field->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(field, &QWidget::customContextMenuRequested, this, [this, n, field](QPoint at) {
+            QMenu* menu = contextMenu(n);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(field->mapToGlobal(at));
+        });
+    }
+
+    // The search line, above the list while it is open.
+    search_ = new QLineEdit(list_->parentWidget());
+    search_->setObjectName(QStringLiteral("SearchEditField"));
+    search_->setPlaceholderText(QStringLiteral("Find title, username or web address"));
+    search_->setClearButtonEnabled(true);
+    search_->hide();
+    search_->installEventFilter(this);
+    connect(search_, &QLineEdit::textChanged, this, &RecordsExtras::applySearch);
+    // The page refills the list after every change; the search applies to the new rows once the
+    // page has finished its own steps.
+    auto refilled = [this] {
+        indexDirty_ = true;
+        if (searchOpen()) {
+            QTimer::singleShot(0, this, &RecordsExtras::applySearch);
+        }
+    };
+    connect(list_->model(), &QAbstractItemModel::rowsInserted, this, refilled);
+    connect(list_->model(), &QAbstractItemModel::modelReset, this, refilled);
+
+    app::Commands& commands = context.commands;
+    connect(commands.action(QStringLiteral("EditFind")), &QAction::triggered, this,
+            &RecordsExtras::openSearch);
+    connect(commands.action(QStringLiteral("ImportCSV")), &QAction::triggered, this,
+            &RecordsExtras::importCsv);
+    connect(commands.action(QStringLiteral("ExportCSV")), &QAction::triggered, this,
+            &RecordsExtras::exportCsv);
+
+    // Shortcuts no menu of the window uses: value 1 and the password.
+    const std::pair<const char*, int> keys[] = {{"Ctrl+Shift+U", 0}, {"Ctrl+Shift+C", 1}};
+    for (size_t i = 0; i < shortcuts_.size(); ++i) {
+        auto* shortcut =
+            new QShortcut(QKeySequence(QString::fromUtf8(keys[i].first)), list_->window());
+        shortcut->setObjectName(QStringLiteral("CopyValue%1Shortcut").arg(keys[i].second + 1));
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setEnabled(false);
+        const int n = keys[i].second;
+        connect(shortcut, &QShortcut::activated, this, [this, n] {
+            if (list_->isVisible()) {
+                copyValue(n);
+            }
+        });
+        shortcuts_[i] = shortcut;
+    }
+}
+
+RecordsExtras::~RecordsExtras() = default;
+
+void RecordsExtras::setSignedInCommands(bool enabled) {
+    for (const char* name : {"EditFind", "ImportCSV", "ExportCSV"}) {
+        context_.commands.action(QString::fromUtf8(name))->setEnabled(enabled);
+    }
+    for (QShortcut* s : shortcuts_) {
+        s->setEnabled(enabled);
+    }
+}
+
+void RecordsExtras::signedIn() {
+    setSignedInCommands(true);
+}
+
+void RecordsExtras::signedOut() {
+    setSignedInCommands(false);
+    closeSearch();
+    index_.clear();
+    indexDirty_ = true;
+    clipboard_->clearNow();
+}
+
+bool RecordsExtras::browsing() const {
+    return tab_.passSwitcher() == RecordsTab::Browsing;
+}
+
+// --- clipboard ---------------------------------------------------------------------------------
+
+QString RecordsExtras::valueText(int n) const {
+    if (auto* line = qobject_cast<QLineEdit*>(fields_[n])) {
+        return line->text();
+    }
+    return qobject_cast<QPlainTextEdit*>(fields_[n])->toPlainText();
+}
+
+QString RecordsExtras::label(int n) const {
+    const app::Form& form = tab_.form();
+    QString text;
+    if (tab_.passSwitcher() == RecordsTab::Adding) {
+        text = form.get<QComboBox>(QString::fromUtf8(kLabelMenuNames[n]))->currentText();
+    } else {
+        text = form.get<QToolButton>(QString::fromUtf8(kBevelNames[n]))->text();
+        text.replace(QLatin1String("&&"), QLatin1String("&"));
+    }
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char(':'))) {
+        text.chop(1);
+    }
+    return text.trimmed();
+}
+
+QString RecordsExtras::copyCaption(int n) const {
+    const QString l = label(n);
+    return QStringLiteral("Copy ") + (l.isEmpty() ? QStringLiteral("Value %1").arg(n + 1) : l);
+}
+
+void RecordsExtras::copyValue(int n) {
+    if (!context_.session.signedIn()) {
+        return;
+    }
+    const QString text = valueText(n);
+    if (text.isEmpty()) {
+        context_.services.beep();
+        return;
+    }
+    clipboard_->copy(text, n == 1);
+}
+
+QMenu* RecordsExtras::contextMenu(int n) {
+    QMenu* menu = nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(fields_[n])) {
+        menu = line->createStandardContextMenu();
+    } else {
+        menu = qobject_cast<QPlainTextEdit*>(fields_[n])->createStandardContextMenu();
+    }
+    menu->setObjectName(QStringLiteral("ValueMenu%1").arg(n + 1));
+    menu->addSeparator();
+    QAction* copy = menu->addAction(copyCaption(n), this, [this, n] { copyValue(n); });
+    copy->setObjectName(QStringLiteral("CopyValue%1").arg(n + 1));
+    copy->setEnabled(context_.session.signedIn() && !valueText(n).isEmpty());
+    if (n == 1) {
+        QAction* generate = menu->addAction(QStringLiteral("Generate Password…"), this,
+                                            &RecordsExtras::generatePassword);
+        generate->setObjectName(QStringLiteral("GeneratePassword"));
+        generate->setEnabled(!browsing() && fields_[1]->isEnabled());
+    }
+    return menu;
+}
+
+// --- generator ---------------------------------------------------------------------------------
+
+void RecordsExtras::generatePassword() {
+    if (browsing() || !context_.session.signedIn()) {
+        return;
+    }
+    generate::gui::GeneratorDialog dialog(list_->window());
+    if (context_.dialogs.run(dialog) != QDialog::Accepted || browsing() ||
+        !context_.session.signedIn()) {
+        return;
+    }
+    auto* field = qobject_cast<QLineEdit*>(fields_[1]);
+    field->setText(dialog.password());
+}
+
+// --- search ------------------------------------------------------------------------------------
+
+bool RecordsExtras::searchOpen() const {
+    return !search_->isHidden();
+}
+
+void RecordsExtras::openSearch() {
+    if (!context_.session.signedIn()) {
+        return;
+    }
+    // Show the Records page when another page is in front.
+    for (QWidget* w = list_->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* panel = qobject_cast<app::TabPanel*>(w)) {
+            for (int i = 0; i < panel->count(); ++i) {
+                if (panel->page(i)->isAncestorOf(list_)) {
+                    panel->setCurrentIndex(i);
+                }
+            }
+            break;
+        }
+    }
+    if (!searchOpen()) {
+        listPlace_ = list_->geometry();
+        search_->setGeometry(listPlace_.x(), listPlace_.y(), listPlace_.width(), kSearchHeight);
+        list_->setGeometry(listPlace_.adjusted(0, kSearchHeight + kSearchGap, 0, 0));
+        search_->show();
+        indexDirty_ = true;
+    }
+    search_->setFocus(Qt::ShortcutFocusReason);
+    search_->selectAll();
+    applySearch();
+}
+
+void RecordsExtras::closeSearch() {
+    if (!searchOpen()) {
+        return;
+    }
+    {
+        const QSignalBlocker blocker(search_);
+        search_->clear();
+    }
+    search_->hide();
+    list_->setGeometry(listPlace_);
+    list_->setUpdatesEnabled(false);
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        list_->topLevelItem(i)->setHidden(false);
+    }
+    list_->setUpdatesEnabled(true);
+    if (const auto selected = list_->selectedItems(); !selected.isEmpty()) {
+        list_->scrollToItem(selected.front());
+    }
+    if (list_->isEnabled()) {
+        list_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void RecordsExtras::rebuildIndex() {
+    const auto entries = context_.session.records().entries();
+    index_.rebuild(entries);
+    // A row shows the last entry of its title.
+    std::unordered_map<std::string, size_t> lastOfTitle;
+    lastOfTitle.reserve(entries.size());
+    for (size_t k = 0; k < entries.size(); ++k) {
+        lastOfTitle[text::foldCase(entries[k].title)] = k;
+    }
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list_->topLevelItem(i);
+        const auto found = lastOfTitle.find(text::foldCase(item->text(0).toStdString()));
+        item->setData(0, Qt::UserRole,
+                      found == lastOfTitle.end() ? QVariant() : QVariant::fromValue(found->second));
+    }
+    indexDirty_ = false;
+}
+
+void RecordsExtras::applySearch() {
+    if (!searchOpen()) {
+        return;
+    }
+    const EntrySearch search(search_->text().toStdString());
+    if (indexDirty_ && !search.empty()) {
+        rebuildIndex();
+    }
+    QTreeWidgetItem* firstShown = nullptr;
+    list_->setUpdatesEnabled(false);
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list_->topLevelItem(i);
+        bool shown = true;
+        if (!search.empty()) {
+            const QVariant k = item->data(0, Qt::UserRole);
+            shown = k.isValid() && index_.matches(k.value<size_t>(), search);
+        }
+        if (item->isHidden() == shown) {
+            item->setHidden(!shown);
+        }
+        if (shown && firstShown == nullptr) {
+            firstShown = item;
+        }
+    }
+    list_->setUpdatesEnabled(true);
+    // While browsing, a selected row that the search hides gives way to the first row shown.
+    if (browsing() && firstShown != nullptr) {
+        const auto selected = list_->selectedItems();
+        if (selected.isEmpty() || selected.front()->isHidden()) {
+            list_->setCurrentItem(firstShown);
+        }
+    }
+}
+
+bool RecordsExtras::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        closeSearch();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// --- CSV ---------------------------------------------------------------------------------------
+
+void RecordsExtras::exportCsv() {
+    users::Session& session = context_.session;
+    if (!session.signedIn()) {
+        return;
+    }
+    if (context_.dialogs.askYesNo(transfer_text::kExportQuestion) != platform::kYes ||
+        !session.signedIn()) {
+        return;
+    }
+    const auto path =
+        context_.dialogs.saveFile("Export CSV", "Save the entries as:", "Quorvel Entries.csv");
+    if (!path || !session.signedIn()) {
+        return;
+    }
+    RecordBook& book = session.records();
+    const std::vector<size_t> rows = book.filter(kAllRow);
+    std::string csv = records::exportCsv(book.entries(), rows);
+    const std::error_code written = store::replaceAtomically(*path, csv);
+    store::wipe(csv);
+    if (written) {
+        context_.dialogs.message("The file could not be written: " + written.message());
+        return;
+    }
+    context_.dialogs.message("Exported " + std::to_string(rows.size()) +
+                             (rows.size() == 1 ? " entry." : " entries."));
+}
+
+void RecordsExtras::importCsv() {
+    users::Session& session = context_.session;
+    if (!session.signedIn()) {
+        return;
+    }
+    if (!browsing()) {
+        context_.dialogs.message(transfer_text::kFinishFirst);
+        return;
+    }
+    const auto files = context_.dialogs.openFiles(
+        "Import CSV", {platform::FileFilter{"CSV files", {"csv"}}}, false);
+    if (files.empty() || !session.signedIn() || !browsing()) {
+        return;
+    }
+    std::error_code ec;
+    std::optional<std::string> csv = store::readFile(files.front(), ec);
+    if (!csv) {
+        context_.dialogs.message("The file could not be read: " +
+                                 (ec ? ec.message() : std::string("no such file")));
+        return;
+    }
+    // Groups that no category has: ask whether they become custom categories.
+    Categories& categories = session.installation().categories();
+    bool unknownGroups = false;
+    if (auto table = readCsv(*csv); table && !table->rows.empty()) {
+        std::optional<size_t> group;
+        for (size_t c = 0; c < table->rows.front().size(); ++c) {
+            if (text::equalsIgnoreCase(table->rows.front()[c], kCsvColumns[0])) {
+                group = c;
+                break;
+            }
+        }
+        for (size_t r = 1; group && r < table->rows.size() && !unknownGroups; ++r) {
+            const auto& row = table->rows[r];
+            unknownGroups = *group < row.size() && !row[*group].empty() &&
+                            !knownCategory(categories, row[*group]);
+        }
+        for (auto& row : table->rows) {
+            for (auto& field : row) {
+                store::wipe(field);
+            }
+        }
+    }
+    bool create = false;
+    if (unknownGroups) {
+        create = context_.dialogs.askYesNo(transfer_text::kCreateGroupsQuestion) == platform::kYes;
+        if (!session.signedIn() || !browsing()) {
+            store::wipe(*csv);
+            return;
+        }
+    }
+    CsvImport result =
+        records::importCsv(session.user(), session.records(), categories, *csv, create);
+    store::wipe(*csv);
+    std::string summary = "Imported " + std::to_string(result.imported) +
+                          (result.imported == 1 ? " entry." : " entries.");
+    if (!result.refused.empty()) {
+        summary += " Refused:";
+        for (const auto& r : result.refused) {
+            summary += "\n" + r;
+        }
+    }
+    context_.dialogs.message(summary);
+    context_.dialogs.show(result.messages);
+    if (!result.createdCategories.empty()) {
+        tab_.categoriesChanged(); // refills the menus and the list
+    } else {
+        tab_.PopupMenu1_Change();
+    }
+}
+
+} // namespace quorvel::records::gui
