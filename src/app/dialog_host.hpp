@@ -35,8 +35,8 @@ public:
     std::optional<std::string> chooseFolder(std::string_view title) override {
         return platform_.chooseFolder(title);
     }
-    bool pageSetup() override { return platform_.pageSetup(); }
-    bool printDialog() override { return platform_.printDialog(); }
+    bool pageSetup(platform::Printer& printer) override { return platform_.pageSetup(printer); }
+    bool printDialog(platform::Printer& printer) override { return platform_.printDialog(printer); }
     void closeAll() override;
 
     // Runs one of the program's dialogs modally and returns its result (QDialog::Accepted or

@@ -1,13 +1,16 @@
 #include "app/quorvel_window.hpp"
 
+#include "about/gui/about_box.hpp"
 #include "app/main_form.hpp"
 #include "backup/backup.hpp"
 #include "backup/gui/backup_restore.hpp"
 #include "crypt/gui/docs_page.hpp"
 #include "crypt/gui/notes_page.hpp"
 #include "prefs/gui/pref_window.hpp"
+#include "print/gui/printing.hpp"
 #include "records/gui/records_tab.hpp"
 #include "store/files.hpp"
+#include "update/gui/updates.hpp"
 #include "users/gui/login_panel.hpp"
 #include "users/gui/logout.hpp"
 #include "users/gui/users_page.hpp"
@@ -58,6 +61,15 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
         session_, dialogs_, services_, http_, places_, *commands_, static_cast<Shell&>(*this)});
     buildForm();
     connectCommands();
+    const update::Site site = update::siteFrom(store::processEnvironment());
+    printing_ = new print::gui::Printing(*context_, page<records::gui::RecordsTab>(), this);
+    updates_ = new update::gui::Updates(http_, dialogs_, places_, site, this);
+    about_ = new about::gui::About(services_, site, this);
+    new about::gui::MakerLink(form_.get<QLabel>(QStringLiteral("StaticText5")), services_, site);
+    connect(commands_->action(QStringLiteral("AppleUpdate")), &QAction::triggered, updates_,
+            &update::gui::Updates::AppleUpdate_Action);
+    connect(commands_->action(QStringLiteral("AppleAbout")), &QAction::triggered, about_,
+            &about::gui::About::AppleAbout_Action);
 
     logoutTimer_ = new QTimer(this);
     logoutTimer_->setObjectName(QStringLiteral("LogoutTimer"));
@@ -65,6 +77,8 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
     logoutTimer_->start();
     // The preferences window exists from here on, hidden; its controls hold the live values.
     prefWindow_ = new prefs::gui::PrefWindow(*context_, logoutTimer_, this);
+    connect(prefWindow_, &prefs::gui::PrefWindow::updateCheckRequested, updates_,
+            &update::gui::Updates::startUpCheck);
     logout_->attachTimer(logoutTimer_, prefWindow_);
     connect(commands_->action(QStringLiteral("Preferences")), &QAction::triggered, prefWindow_,
             &prefs::gui::PrefWindow::Preferences_Action);
@@ -246,6 +260,7 @@ void Quorvel::showUserName() {
 }
 
 void Quorvel::loadPrefs() {
+    // The third line of "Prefs" asks for the start-up update check (the window signals it).
     prefWindow_->LoadPrefs(prefFile_, places_.desktop);
 }
 

@@ -32,6 +32,15 @@ class Logout;
 namespace quorvel::backup::gui {
 class BackupRestore;
 }
+namespace quorvel::print::gui {
+class Printing;
+}
+namespace quorvel::update::gui {
+class Updates;
+}
+namespace quorvel::about::gui {
+class About;
+}
 
 namespace quorvel::app {
 
@@ -69,6 +78,10 @@ public:
     prefs::gui::PrefWindow& prefWindow() const { return *prefWindow_; }
     users::Session& session() { return session_; }
     users::gui::LoginPanel& loginHandler() const { return *loginHandler_; }
+    // "Print" and "Page Setup"; the update check; the about box.
+    print::gui::Printing& printing() const { return *printing_; }
+    update::gui::Updates& updates() const { return *updates_; }
+    about::gui::About& about() const { return *about_; }
 
     // Back to the signed-out state by one of the sign-out paths (see Shell).
     void signOut(SessionEvent path) override;
@@ -130,6 +143,9 @@ private:
     std::vector<std::unique_ptr<Page>> pages_; // the login panel first, then the work pages
     std::unique_ptr<users::gui::Logout> logout_;
     std::unique_ptr<backup::gui::BackupRestore> backup_;
+    print::gui::Printing* printing_ = nullptr;
+    update::gui::Updates* updates_ = nullptr;
+    about::gui::About* about_ = nullptr;
 
     std::string currentUser_;
     std::filesystem::path prefFile_;

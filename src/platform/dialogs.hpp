@@ -2,6 +2,8 @@
 // Modal messages, questions and file dialogs. Every one the program shows goes through here, so
 // that tests can script the answers and read back what was shown.
 
+#include "platform/printer.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,9 +38,10 @@ public:
                                                 std::string_view suggestedName) = 0;
     // Folder chooser.
     virtual std::optional<std::string> chooseFolder(std::string_view title) = 0;
-    // Page setup and print dialogs: true when the user went on.
-    virtual bool pageSetup() = 0;
-    virtual bool printDialog() = 0;
+    // Page setup and print dialogs for a printer: true when the user went on (the printer then
+    // holds the choices made).
+    virtual bool pageSetup(Printer& printer) = 0;
+    virtual bool printDialog(Printer& printer) = 0;
 
     // Closes every dialog of these that is open (as if cancelled): the session ended under it.
     virtual void closeAll() = 0;

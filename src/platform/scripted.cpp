@@ -1,5 +1,11 @@
 #include "platform/scripted.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace quorvel::platform {
 
 namespace {
@@ -79,24 +85,194 @@ std::optional<std::string> ScriptedDialogs::chooseFolder(std::string_view title)
     return take(folder_, std::optional<std::string>{}, unexpected_, shown_.back(), onShow);
 }
 
-bool ScriptedDialogs::pageSetup() {
+bool ScriptedDialogs::pageSetup(Printer&) {
     shown_.push_back({"pagesetup", ""});
     return take(pageSetup_, false, unexpected_, shown_.back(), onShow);
 }
 
-bool ScriptedDialogs::printDialog() {
+bool ScriptedDialogs::printDialog(Printer&) {
     shown_.push_back({"print", ""});
     return take(print_, false, unexpected_, shown_.back(), onShow);
 }
 
-void ScriptedHttp::get(std::string_view url, Done done) {
-    requested.emplace_back(url);
-    auto it = responses.find(std::string(url));
-    if (it == responses.end()) {
-        done(0, {});
-    } else {
-        done(it->second.first, it->second.second);
+// --- counting printer
+
+class CountingTextPrinter : public TextPrinter {
+public:
+    CountingTextPrinter(CountingPrinter& printer, std::string_view text)
+        : printer_(printer), lines_(splitAnyLineEnd(text)) {}
+
+    bool drawNextBlock(int, int, int height) override {
+        std::string block;
+        for (int n = 0; n < height && next_ < lines_.size(); ++n, ++next_) {
+            block += lines_[next_];
+            block += '\n';
+        }
+        printer_.page_.push_back(std::move(block));
+        ++printer_.log_->blocksDrawn;
+        return next_ < lines_.size();
     }
+
+private:
+    static std::vector<std::string> splitAnyLineEnd(std::string_view text) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' || text[i] == '\n') {
+                lines.emplace_back(text.substr(start, i - start));
+                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                    ++i;
+                }
+                start = i + 1;
+            }
+        }
+        if (start < text.size()) {
+            lines.emplace_back(text.substr(start));
+        }
+        return lines;
+    }
+
+    CountingPrinter& printer_;
+    std::vector<std::string> lines_;
+    size_t next_ = 0;
+};
+
+CountingPrinter::CountingPrinter(std::shared_ptr<PrintLog> log, PrinterSetup setup)
+    : log_(std::move(log)), setup_(setup) {
+    ++log_->printersMade;
+}
+
+CountingPrinter::~CountingPrinter() {
+    if (!page_.empty()) {
+        log_->pages.push_back(std::move(page_));
+    }
+    ++log_->printersReleased;
+}
+
+void CountingPrinter::newPage() {
+    log_->pages.push_back(std::move(page_));
+    page_.clear();
+    ++log_->newPages;
+}
+
+void CountingPrinter::clear(int x, int y, int width, int height) {
+    ++log_->clears;
+    if (x <= 0 && y <= 0 && width >= setup_.width && height >= setup_.height) {
+        page_.clear();
+    }
+}
+
+std::unique_ptr<TextPrinter> CountingPrinter::textPrinter(std::string_view text, int) {
+    return std::make_unique<CountingTextPrinter>(*this, text);
+}
+
+std::unique_ptr<Printer> ScriptedServices::newPrinter() {
+    return std::make_unique<CountingPrinter>(printLog, printerSetup);
+}
+
+// --- scripted HTTP
+
+struct ScriptedHttp::Pending {
+    std::string url;
+    std::filesystem::path file;
+    Http::Events events;
+    bool running = true;
+};
+
+namespace {
+
+class ScriptedTransfer : public HttpTransfer {
+public:
+    explicit ScriptedTransfer(std::shared_ptr<ScriptedHttp::Pending> pending)
+        : pending_(std::move(pending)) {}
+    ~ScriptedTransfer() override { cancel(); }
+    void cancel() override { pending_->running = false; }
+    bool running() const override { return pending_->running; }
+
+private:
+    std::shared_ptr<ScriptedHttp::Pending> pending_;
+};
+
+} // namespace
+
+std::unique_ptr<HttpTransfer> ScriptedHttp::get(std::string_view url,
+                                                const std::filesystem::path& file, Events events) {
+    requested.emplace_back(url);
+    auto pending = std::make_shared<Pending>(Pending{std::string(url), file, std::move(events)});
+    pending_.push_back(pending);
+    return std::make_unique<ScriptedTransfer>(pending);
+}
+
+int ScriptedHttp::deliver() {
+    int ran = 0;
+    auto queue = std::move(pending_);
+    pending_.clear();
+    for (const auto& weak : queue) {
+        // The transfer (and whoever holds it) may go away inside any event.
+        auto alive = [&weak] {
+            auto p = weak.lock();
+            return p && p->running ? p : nullptr;
+        };
+        auto p = alive();
+        if (!p) {
+            continue;
+        }
+        ++ran;
+        const auto found = responses.find(p->url);
+        ScriptedResponse response;
+        if (found == responses.end()) {
+            response.error = HttpError{1, "Connection refused"};
+        } else {
+            response = found->second;
+        }
+        const auto fail = [&](HttpError error) {
+            p->running = false;
+            if (p->events.error) {
+                p->events.error(error);
+            }
+        };
+        if (response.error) {
+            fail(*response.error);
+            continue;
+        }
+        const int fd = ::open(p->file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            fail(HttpError{HttpError::kFileError, std::strerror(errno)});
+            continue;
+        }
+        HttpResult result;
+        result.url = p->url;
+        result.status = response.status;
+        result.headers = response.headers;
+        result.file = p->file;
+        result.announced = std::strtoull(result.header("Content-length").c_str(), nullptr, 10);
+        bool writeFailed = false;
+        for (const auto& chunk : response.chunks) {
+            if (::write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+                writeFailed = true;
+                break;
+            }
+            result.received += chunk.size();
+            if (p->events.progress) {
+                p->events.progress(result.received, result.announced, chunk);
+            }
+            p = alive();
+            if (!p) {
+                break;
+            }
+        }
+        ::close(fd);
+        if (!p) {
+            continue;
+        }
+        p->running = false;
+        result.brokenOff = response.brokenOff || writeFailed ||
+                           (result.announced > 0 && result.received < result.announced);
+        if (p->events.complete) {
+            p->events.complete(result);
+        }
+    }
+    return ran;
 }
 
 } // namespace quorvel::platform

@@ -6,9 +6,12 @@
 #include "platform/dialogs.hpp"
 #include "platform/services.hpp"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,8 +57,8 @@ public:
     std::optional<std::string> saveFile(std::string_view title, std::string_view prompt,
                                         std::string_view suggestedName) override;
     std::optional<std::string> chooseFolder(std::string_view title) override;
-    bool pageSetup() override;
-    bool printDialog() override;
+    bool pageSetup(Printer& printer) override;
+    bool printDialog(Printer& printer) override;
     void closeAll() override { ++closedAll; }
 
     // The filters of the last open dialog.
@@ -70,21 +73,90 @@ private:
     std::vector<FileFilter> lastFilters_;
 };
 
+// What the counting printers of a test did. A page is the list of blocks drawn on it that were
+// not cleared; a released printer's last page counts when something is on it.
+struct PrintLog {
+    int printersMade = 0;
+    int printersReleased = 0;
+    int blocksDrawn = 0;
+    int clears = 0;
+    int newPages = 0;
+    std::vector<std::vector<std::string>> pages;
+};
+
+// The choices a print dialog would leave on a printer.
+struct PrinterSetup {
+    int copies = 1;
+    int firstPage = 1;
+    int lastPage = Printer::kLastPossiblePage;
+    int width = 80;  // characters per line
+    int height = 10; // lines per page
+};
+
+// A printer that counts: its text printer draws one line per unit of height and never breaks a
+// line, so a text of 40 lines on a setup 10 high is four pages.
+class CountingPrinter : public Printer {
+public:
+    CountingPrinter(std::shared_ptr<PrintLog> log, PrinterSetup setup);
+    ~CountingPrinter() override;
+
+    int copies() const override { return setup_.copies; }
+    int firstPage() const override { return setup_.firstPage; }
+    int lastPage() const override { return setup_.lastPage; }
+    int width() const override { return setup_.width; }
+    int height() const override { return setup_.height; }
+    void newPage() override;
+    void clear(int x, int y, int width, int height) override;
+    std::unique_ptr<TextPrinter> textPrinter(std::string_view text, int width) override;
+
+    PrinterSetup& setup() { return setup_; }
+
+private:
+    friend class CountingTextPrinter;
+    std::shared_ptr<PrintLog> log_;
+    PrinterSetup setup_;
+    std::vector<std::string> page_;
+};
+
 class ScriptedServices : public Services {
 public:
     void openUrl(std::string_view url) override { opened.emplace_back(url); }
     void beep() override { ++beeps; }
+    // A CountingPrinter with printerSetup, logging into printLog.
+    std::unique_ptr<Printer> newPrinter() override;
 
     std::vector<std::string> opened;
     int beeps = 0;
+    PrinterSetup printerSetup;
+    std::shared_ptr<PrintLog> printLog = std::make_shared<PrintLog>();
 };
 
+// The answer a ScriptedHttp gives to a URL.
+struct ScriptedResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::string> chunks; // the body, chunk by chunk
+    bool brokenOff = false;
+    std::optional<HttpError> error; // no connection: error instead of an answer
+};
+
+// HTTP without a network: get() records the URL and starts a transfer; deliver() then raises
+// the events of the running transfers (writing the files as the real client does). A URL with
+// no response scripted is refused (error 1, "Connection refused").
 class ScriptedHttp : public Http {
 public:
-    // Answers by URL; an unknown URL fails with status 0.
-    std::map<std::string, std::pair<int, std::string>> responses;
+    std::map<std::string, ScriptedResponse> responses;
     std::vector<std::string> requested;
-    void get(std::string_view url, Done done) override;
+
+    std::unique_ptr<HttpTransfer> get(std::string_view url, const std::filesystem::path& file,
+                                      Events events) override;
+    // Runs every transfer started and not cancelled to its end; returns how many ran.
+    int deliver();
+
+    struct Pending;
+
+private:
+    std::vector<std::weak_ptr<Pending>> pending_;
 };
 
 } // namespace quorvel::platform

@@ -96,21 +96,22 @@ std::optional<std::string> QtDialogs::chooseFolder(std::string_view title) {
     return dialog.selectedFiles().front().toStdString();
 }
 
-QPrinter& QtDialogs::printer() {
-    if (printer_ == nullptr) {
-        printer_ = new QPrinter(QPrinter::HighResolution);
+bool QtDialogs::pageSetup(Printer& printer) {
+    auto* qt = dynamic_cast<QtPrinter*>(&printer);
+    if (qt == nullptr) {
+        return false;
     }
-    return *printer_;
+    QPageSetupDialog dialog(&qt->printer(), parent_);
+    return exec(dialog) == QDialog::Accepted;
 }
 
-bool QtDialogs::pageSetup() {
-    QPageSetupDialog dialog(&printer(), parent_);
-    return dialog.exec() == QDialog::Accepted;
-}
-
-bool QtDialogs::printDialog() {
-    QPrintDialog dialog(&printer(), parent_);
-    return dialog.exec() == QDialog::Accepted;
+bool QtDialogs::printDialog(Printer& printer) {
+    auto* qt = dynamic_cast<QtPrinter*>(&printer);
+    if (qt == nullptr) {
+        return false;
+    }
+    QPrintDialog dialog(&qt->printer(), parent_);
+    return exec(dialog) == QDialog::Accepted;
 }
 
 void QtServices::openUrl(std::string_view url) {
@@ -119,6 +120,10 @@ void QtServices::openUrl(std::string_view url) {
 
 void QtServices::beep() {
     QApplication::beep();
+}
+
+std::unique_ptr<Printer> QtServices::newPrinter() {
+    return std::make_unique<QtPrinter>();
 }
 
 } // namespace quorvel::platform

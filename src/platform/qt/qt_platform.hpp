@@ -7,9 +7,14 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 class QDialog;
 class QWidget;
 class QNetworkAccessManager;
+class QPainter;
 class QPrinter;
 
 namespace quorvel::platform {
@@ -28,19 +33,16 @@ public:
     std::optional<std::string> saveFile(std::string_view title, std::string_view prompt,
                                         std::string_view suggestedName) override;
     std::optional<std::string> chooseFolder(std::string_view title) override;
-    bool pageSetup() override;
-    bool printDialog() override;
+    // For a QtPrinter; any other printer is refused (false).
+    bool pageSetup(Printer& printer) override;
+    bool printDialog(Printer& printer) override;
     void closeAll() override;
-
-    // The printer the page-setup and print dialogs configure.
-    QPrinter& printer();
 
 private:
     // Runs a dialog modally, closable by closeAll().
     int exec(QDialog& dialog);
 
     QWidget* parent_;
-    QPrinter* printer_ = nullptr;
     QList<QPointer<QDialog>> open_;
 };
 
@@ -48,16 +50,62 @@ class QtServices : public Services {
 public:
     void openUrl(std::string_view url) override;
     void beep() override;
+    std::unique_ptr<Printer> newPrinter() override;
+};
+
+// A print job on a QPrinter (which it owns). Pages are kept until they are complete, so that a
+// cleared page leaves nothing in the output (a PDF keeps whatever is painted on it); the job is
+// sent, or the PDF written, when the printer is released or finish() is called.
+class QtPrinter : public Printer {
+public:
+    QtPrinter();
+    ~QtPrinter() override;
+    QtPrinter(const QtPrinter&) = delete;
+    QtPrinter& operator=(const QtPrinter&) = delete;
+
+    // The printer the dialogs set up (or a test: output format and file name).
+    QPrinter& printer() { return *printer_; }
+
+    int copies() const override;
+    int firstPage() const override;
+    int lastPage() const override;
+    int width() const override;
+    int height() const override;
+    void newPage() override;
+    void clear(int x, int y, int width, int height) override;
+    std::unique_ptr<TextPrinter> textPrinter(std::string_view text, int width) override;
+
+    // Prints the last page and ends the job; false when the job could not be started (for
+    // example a PDF file that cannot be written).
+    bool finish();
+
+private:
+    friend class QtTextPrinter;
+    // A block drawn on the current page: where it stands and how it paints itself.
+    struct Block {
+        int x, y, width, height;
+        std::function<void(QPainter&)> paint;
+    };
+    bool begin();
+    void paintPending();
+
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    std::vector<Block> pending_;
+    bool started_ = false; // something was drawn or a page broken
+    bool failed_ = false;
+    bool finished_ = false;
 };
 
 class QtHttp : public Http {
 public:
     QtHttp();
     ~QtHttp() override;
-    void get(std::string_view url, Done done) override;
+    std::unique_ptr<HttpTransfer> get(std::string_view url, const std::filesystem::path& file,
+                                      Events events) override;
 
 private:
-    QNetworkAccessManager* manager_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
 };
 
 } // namespace quorvel::platform

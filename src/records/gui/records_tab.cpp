@@ -200,6 +200,28 @@ EntryFields RecordsTab::fields() const {
              urlField_->text().toStdString(), noteField_->toPlainText().toStdString()}};
 }
 
+std::vector<std::pair<std::string, std::string>> RecordsTab::listedRows() const {
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.reserve(static_cast<size_t>(list_->topLevelItemCount()));
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list_->topLevelItem(i);
+        rows.emplace_back(item->text(0).toStdString(), item->text(1).toStdString());
+    }
+    return rows;
+}
+
+Labels RecordsTab::shownLabels() const {
+    Labels labels;
+    for (size_t n = 0; n < labels.size(); ++n) {
+        labels[n] = uncaption(bevels_[n]->text());
+    }
+    return labels;
+}
+
+std::string RecordsTab::shownCategory() const {
+    return catMenu_->currentText().toStdString();
+}
+
 void RecordsTab::clearEditorFields() {
     setFields({});
 }

@@ -14,6 +14,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -48,6 +50,15 @@ public:
 
     // Clipboard, generator, search and CSV commands of the page (records_extras.hpp).
     RecordsExtras& extras() const { return *extras_; }
+    // What printing reads of the tab: the rows the list shows (column 0, column 1) in list
+    // order; the labels of the label buttons, the values and title of the fields and the
+    // category menu's choice, as shown now.
+    std::vector<std::pair<std::string, std::string>> listedRows() const;
+    Labels shownLabels() const;
+    EntryFields shownFields() const { return fields(); }
+    std::string shownCategory() const;
+    // Selects the list's first row (when there is one) and shows its entry.
+    void showFirstRow() { selectFirstRow(); }
 
     // Back to browsing: fields emptied, buttons reset, the list's first row selected.
     void ClrPass();
