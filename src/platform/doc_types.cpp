@@ -62,7 +62,14 @@ std::vector<FileFilter> filtersFor(std::string_view typeNames) {
     return filters;
 }
 
+FileFilter allFilesFilter() {
+    return FileFilter{"All files", {}};
+}
+
 std::string filterText(const FileFilter& filter) {
+    if (filter.extensions.empty()) {
+        return filter.name + " (*)";
+    }
     std::string out = filter.name + " (";
     for (size_t i = 0; i < filter.extensions.size(); ++i) {
         out += (i ? " *." : "*.") + filter.extensions[i];

@@ -23,7 +23,11 @@ const std::vector<DocumentType>& documentTypes();
 // Unknown names are skipped; each extension appears once.
 std::vector<FileFilter> filtersFor(std::string_view typeNames);
 
-// "name (*.a *.b)" as file dialogs show a filter.
+// A filter that takes every file: enciphered documents and notes keep their source's name or
+// have none, so the dialogs that open them offer it beside the named kinds.
+FileFilter allFilesFilter();
+
+// "name (*.a *.b)" as file dialogs show a filter; "name (*)" for one without extensions.
 std::string filterText(const FileFilter& filter);
 
 } // namespace quorvel::platform

@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -441,6 +442,191 @@ std::error_code deleteDirectoryContents(const fs::path& folder, bool deleteSelf)
         first = ec;
     }
     return first;
+}
+
+} // namespace quorvel::store
+
+namespace quorvel::store {
+
+StagedFile::~StagedFile() {
+    discard();
+}
+
+void StagedFile::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_); // an unnamed file goes with its descriptor
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+namespace {
+
+// The path through which an open, unnamed file can be given a name.
+std::string descriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+} // namespace
+
+std::error_code StagedFile::open(const fs::path& target) {
+    discard();
+    target_ = target;
+    written_ = started_ = 0;
+    if (injectFault("open", target)) {
+        return injectedError();
+    }
+    const fs::path folder = target.parent_path();
+    // Preferably a file without a name until it is whole: a kill or a crash in the middle
+    // leaves nothing behind. Where the file system cannot, a named temporary file.
+    fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+        if (::access(descriptorPath(fd_).c_str(), F_OK) == 0) {
+            return {};
+        }
+        ::close(fd_);
+        fd_ = -1;
+    }
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        fs::path temp = folder / (std::string(kTempPrefix) + randomSuffix());
+        fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            temp_ = std::move(temp);
+        } else if (errno != EEXIST) {
+            return lastError();
+        }
+    }
+    return fd_ < 0 ? lastError() : std::error_code{};
+}
+
+std::error_code StagedFile::write(std::string_view data) {
+    if (fd_ < 0) {
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    }
+    if (auto ec = writeAll(fd_, data, target_)) {
+        return ec;
+    }
+    // Large files: the system starts writing what is there while more is produced, so that the
+    // flush at the end has little left to wait for.
+    written_ += data.size();
+    if (written_ - started_ >= kWriteBehind) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_),
+                          static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+    return {};
+}
+
+std::error_code StagedFile::finishWriting() {
+    if (fd_ < 0) {
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    }
+    std::error_code ec = syncFd(fd_, target_);
+    if (!ec && injectFault("rename", target_)) {
+        ec = injectedError();
+    }
+    if (ec) {
+        discard();
+    }
+    return ec;
+}
+
+int StagedFile::placeAt(const fs::path& name, bool replace) {
+    if (temp_.empty()) {
+        // The unnamed file gets the name; linking never replaces.
+        if (!replace) {
+            return ::linkat(AT_FDCWD, descriptorPath(fd_).c_str(), AT_FDCWD, name.c_str(),
+                            AT_SYMLINK_FOLLOW);
+        }
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            fs::path temp = name.parent_path() / (std::string(kTempPrefix) + randomSuffix());
+            if (::linkat(AT_FDCWD, descriptorPath(fd_).c_str(), AT_FDCWD, temp.c_str(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                temp_ = std::move(temp);
+                break;
+            }
+            if (errno != EEXIST) {
+                return -1;
+            }
+        }
+        if (temp_.empty()) {
+            return -1;
+        }
+    }
+    if (replace) {
+        return ::rename(temp_.c_str(), name.c_str());
+    }
+    // Renaming without replacing (or, where the file system cannot, a hard link) fails with
+    // EEXIST when the name is taken.
+    int done = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+    if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        done = ::link(temp_.c_str(), name.c_str());
+        if (done == 0) {
+            ::unlink(temp_.c_str());
+        }
+    }
+    return done;
+}
+
+std::error_code StagedFile::placed() {
+    temp_.clear();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        return lastError();
+    }
+    return syncFolder(target_.parent_path());
+}
+
+std::error_code StagedFile::commitReplacing() {
+    if (auto ec = finishWriting()) {
+        return ec;
+    }
+    if (placeAt(target_, true) != 0) {
+        auto ec = lastError();
+        discard();
+        return ec;
+    }
+    return placed();
+}
+
+std::error_code StagedFile::commitNew(fs::path* placedAt) {
+    if (auto ec = finishWriting()) {
+        return ec;
+    }
+    // Nothing is ever replaced, also when another program takes a name in between.
+    for (int n = 1; n < 100000; ++n) {
+        const fs::path name = freeVariant(target_, n);
+        if (placeAt(name, false) == 0) {
+            if (placedAt != nullptr) {
+                *placedAt = name;
+            }
+            return placed();
+        }
+        if (errno != EEXIST) {
+            auto ec = lastError();
+            discard();
+            return ec;
+        }
+    }
+    discard();
+    return std::make_error_code(std::errc::file_exists);
+}
+
+fs::path freeVariant(const fs::path& target, int n) {
+    if (n <= 1) {
+        return target;
+    }
+    const std::string name = target.filename().string();
+    const size_t dot = name.rfind('.');
+    const std::string number = " " + std::to_string(n);
+    std::string variant = dot == std::string::npos || dot == 0
+                              ? name + number
+                              : name.substr(0, dot) + number + name.substr(dot);
+    return target.parent_path() / variant;
 }
 
 } // namespace quorvel::store

@@ -101,3 +101,52 @@ namespace quorvel::store {
 std::error_code deleteDirectoryContents(const fs::path& folder, bool deleteSelf);
 
 } // namespace quorvel::store
+
+namespace quorvel::store {
+
+// A new file written in pieces and put in place only once it is whole: a file without a name
+// (or, where the file system cannot make one, a temporary file created exclusively) in the
+// target's folder, 0600, written, flushed, then given its name and the folder flushed. Until
+// then the target is untouched; an unfinished file is removed when the object goes, and an
+// unnamed one leaves nothing behind even when the program is killed. Fault injection names the
+// target, as for replaceAtomically.
+class StagedFile {
+public:
+    StagedFile() = default;
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Creates the temporary file beside target.
+    std::error_code open(const fs::path& target);
+    std::error_code write(std::string_view data);
+    // Flushes the file and names it target, replacing a file of that name.
+    std::error_code commitReplacing();
+    // Flushes the file and names it target or, when that name is taken by anything, the first
+    // free variant of it (see freeVariant); never replaces a file. *placed gets the path used.
+    std::error_code commitNew(fs::path* placedAt);
+    // Removes the temporary file.
+    void discard();
+
+private:
+    std::error_code finishWriting();
+    // Gives the written file the name; 0 or -1 with errno.
+    int placeAt(const fs::path& name, bool replace);
+    // After placeAt: closes the file and flushes the folder.
+    std::error_code placed();
+
+    static constexpr std::uint64_t kWriteBehind = 8u << 20;
+
+    fs::path target_;
+    fs::path temp_;
+    int fd_ = -1;
+    std::uint64_t written_ = 0;
+    std::uint64_t started_ = 0; // written back from here on not yet asked for
+};
+
+// The n-th name tried for a new file: n = 1 is the name itself, then "name 2.txt",
+// "name 3.txt", ... (the number before the last extension; a name without one, or that begins
+// with its only dot, takes it at the end).
+fs::path freeVariant(const fs::path& target, int n);
+
+} // namespace quorvel::store

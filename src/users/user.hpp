@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel::crypt {
+class DocumentKey;
+}
+
 namespace quorvel::users {
 
 class User {
@@ -41,6 +45,10 @@ public:
     }
 
 private:
+    // Documents and notes are enciphered under a key derived from this one, made for one run
+    // (crypt/document_cipher.hpp).
+    friend class crypt::DocumentKey;
+
     std::string name_;
     store::Folder folder_;
     store::Key key_;

@@ -48,8 +48,6 @@ public:
 
     Mode passSwitcher() const { return mode_; }
 
-    // Clipboard, generator, search and CSV commands of the page (records_extras.hpp).
-    RecordsExtras& extras() const { return *extras_; }
     // What printing reads of the tab: the rows the list shows (column 0, column 1) in list
     // order; the labels of the label buttons, the values and title of the fields and the
     // category menu's choice, as shown now.
@@ -59,6 +57,9 @@ public:
     std::string shownCategory() const;
     // Selects the list's first row (when there is one) and shows its entry.
     void showFirstRow() { selectFirstRow(); }
+
+    // Clipboard, generator, search and CSV commands of the page (records_extras.hpp).
+    RecordsExtras& extras() const { return *extras_; }
 
     // Back to browsing: fields emptied, buttons reset, the list's first row selected.
     void ClrPass();
