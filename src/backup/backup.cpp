@@ -143,17 +143,13 @@ fs::path defaultLocation(const store::Places& places) {
     return places.desktop;
 }
 
-std::string datedName(std::time_t when, int n) {
+std::string datedName(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     char date[32];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday);
-    std::string name = std::string(kDatedPrefix) + date;
-    if (n > 1) {
-        name += "-" + std::to_string(n);
-    }
-    return name + ".zip";
+    return std::string(kDatedPrefix) + date + ".zip";
 }
 
 void removeStaging(const fs::path& current) {
@@ -267,21 +263,20 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
         return fail(std::string(kBackupCancelled));
     }
 
-    for (int n = 1; n <= 1000; ++n) {
-        const fs::path target = location / datedName(when, n);
-        const std::error_code e = store::createExclusive(target, *bytes);
-        if (e == std::errc::file_exists) {
-            continue;
-        }
-        if (e) {
-            return failed(inQuotes(target) + " could not be written", e);
-        }
-        result.archive = target;
-        break;
+    // Under the dated name, or its first free variant: an existing file is never replaced.
+    const fs::path target = location / datedName(when);
+    store::StagedFile staged;
+    std::error_code e = staged.open(target);
+    if (!e) {
+        e = staged.write(*bytes);
     }
-    if (result.archive.empty()) {
-        return fail(std::string(kBackupFailed) + "every dated name of today is taken in " +
-                    inQuotes(location) + ".");
+    if (!e) {
+        e = staged.commitNew(&result.archive);
+    }
+    if (e) {
+        staged.discard();
+        result.archive.clear();
+        return failed(inQuotes(target) + " could not be written", e);
     }
     step();
     result.messages.push_back(std::string(kBackupSaved) + inQuotes(result.archive) + ".");

@@ -33,7 +33,7 @@ inline constexpr std::string_view kStagingFolder = "Quorvel Backup";
 inline constexpr std::string_view kArchiveFile = "QuorvelData.zip";
 // Marker of a restore in progress, in the current folder.
 inline constexpr std::string_view kRestoreMarker = "._restoring";
-// Dated names in the backup location: "QuorvelData-2026-12-12.zip", then "-2", "-3", ...
+// Dated names in the backup location: "QuorvelData-2026-12-12.zip", then " 2", " 3", ...
 inline constexpr std::string_view kDatedPrefix = "QuorvelData-";
 
 // True for the name of a data file of the current folder (see above). A user's part of a name
@@ -51,8 +51,9 @@ using Progress = std::function<bool(int done, int total)>;
 // desktop folder when the file is missing or gives none.
 fs::path defaultLocation(const store::Places& places);
 
-// The dated name of the n-th archive of that day (n from 1).
-std::string datedName(std::time_t when, int n);
+// The dated name of an archive made at when; a second one of the day gets the first free
+// variant of it (store::freeVariant: "QuorvelData-2026-12-12 2.zip").
+std::string datedName(std::time_t when);
 
 struct BackupResult : Outcome {
     fs::path archive; // where the archive was saved

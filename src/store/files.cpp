@@ -204,68 +204,6 @@ std::error_code replaceAtomically(const fs::path& path, std::string_view content
     return syncFolder(folder);
 }
 
-std::error_code createExclusive(const fs::path& path, std::string_view content) {
-    const fs::path folder = path.parent_path();
-    if (injectFault("open", path)) {
-        return injectedError();
-    }
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = folder / (std::string(kTempPrefix) + randomSuffix());
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) {
-            return lastError();
-        }
-    }
-    if (fd < 0) {
-        return lastError();
-    }
-    Fd guard(fd);
-    std::error_code ec = writeAll(fd, content, path);
-    if (!ec) {
-        ec = syncFd(fd, path);
-    }
-    if (!ec && ::close(guard.release()) != 0) {
-        ec = lastError();
-    }
-    if (!ec && injectFault("rename", path)) {
-        ec = injectedError();
-    }
-    bool linked = false;
-    if (!ec) {
-        if (::link(temp.c_str(), path.c_str()) == 0) {
-            linked = true;
-        } else if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) {
-            ec = lastError();
-        }
-    }
-    ::unlink(temp.c_str());
-    if (ec) {
-        return ec;
-    }
-    if (!linked) {
-        // No hard links here (a FAT stick, for example): create the name exclusively and write.
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            return lastError();
-        }
-        Fd direct(fd);
-        ec = writeAll(fd, content, path);
-        if (!ec) {
-            ec = syncFd(fd, path);
-        }
-        if (!ec && ::close(direct.release()) != 0) {
-            ec = lastError();
-        }
-        if (ec) {
-            ::unlink(path.c_str());
-            return ec;
-        }
-    }
-    return syncFolder(folder);
-}
-
 std::error_code writeScratch(const fs::path& path, std::string_view content) {
     if (injectFault("open", path)) {
         return injectedError();

@@ -35,12 +35,6 @@ bool exists(const fs::path& path);
 // Replaces (or creates) path with content, atomically.
 std::error_code replaceAtomically(const fs::path& path, std::string_view content);
 
-// Creates path with content when no file of that name exists, and never replaces one: the
-// content is written and flushed under a temporary name, then linked to its name (a folder
-// without hard links gets an exclusive create instead). std::errc::file_exists when the name is
-// taken.
-std::error_code createExclusive(const fs::path& path, std::string_view content);
-
 // Writes a scratch file (0600), replacing one of that name, without flushing it: for copies that
 // nothing relies on after a crash (a staging folder that is removed at once).
 std::error_code writeScratch(const fs::path& path, std::string_view content);

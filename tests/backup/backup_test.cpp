@@ -234,7 +234,7 @@ TEST_F(Backup, RoundTripGivesByteIdenticalFilesAndAnArchiveUnzipAccepts) {
     EXPECT_GT(calls, 3);
     const fs::path archive = onlyFileIn(desk.path());
     EXPECT_EQ(made.archive, archive);
-    EXPECT_EQ(archive.filename().string(), backup::datedName(when, 1));
+    EXPECT_EQ(archive.filename().string(), backup::datedName(when));
     EXPECT_EQ(made.messages, Messages{"The backup was saved as \"" + archive.string() + "\"."});
     EXPECT_EQ(test::permissionsOf(archive), 0600u);
     // The staging items went at once; nothing else of the data folder changed.
@@ -255,14 +255,14 @@ TEST_F(Backup, RoundTripGivesByteIdenticalFilesAndAnArchiveUnzipAccepts) {
 }
 
 TEST_F(Backup, DatedNamesNeverReplaceAFileAndRefusalsSayWhy) {
-    desk.write(backup::datedName(when, 1), "someone else's file");
+    desk.write(backup::datedName(when), "someone else's file");
     auto first = backup::makeBackup(folder("data"), desk.path(), {}, when);
     auto second = backup::makeBackup(folder("data"), desk.path(), {}, when);
     ASSERT_TRUE(first.ok && second.ok);
-    EXPECT_EQ(first.archive.filename().string(), backup::datedName(when, 2));
-    EXPECT_EQ(second.archive.filename().string(), backup::datedName(when, 3));
-    EXPECT_EQ(root.read("desk/" + backup::datedName(when, 1)), "someone else's file");
-    EXPECT_EQ(backup::datedName(when, 3).substr(0, 12), "QuorvelData-");
+    EXPECT_EQ(first.archive, store::freeVariant(desk.path() / backup::datedName(when), 2));
+    EXPECT_EQ(second.archive, store::freeVariant(desk.path() / backup::datedName(when), 3));
+    EXPECT_EQ(root.read("desk/" + backup::datedName(when)), "someone else's file");
+    EXPECT_EQ(backup::datedName(when).substr(0, 12), "QuorvelData-");
 
     auto nowhere = backup::makeBackup(folder("data"), root / "missing", {}, when);
     EXPECT_FALSE(nowhere.ok);
