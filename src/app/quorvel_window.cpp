@@ -2,6 +2,8 @@
 
 #include "about/gui/about_box.hpp"
 #include "app/main_form.hpp"
+#include "backup/backup.hpp"
+#include "backup/gui/backup_restore.hpp"
 #include "crypt/gui/docs_page.hpp"
 #include "crypt/gui/notes_page.hpp"
 #include "prefs/gui/pref_window.hpp"
@@ -93,6 +95,7 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
 
 Quorvel::~Quorvel() {
     // The pages go before the widgets they hold.
+    backup_.reset();
     logout_.reset();
     pages_.clear();
 }
@@ -131,6 +134,8 @@ void Quorvel::buildForm() {
     nameLabel_->setTextFormat(Qt::PlainText);
     logout_ = std::make_unique<users::gui::Logout>(
         *context_, form_.get<QCheckBox>(QStringLiteral("LogoutCheckBox")));
+    backup_ = std::make_unique<backup::gui::BackupRestore>(
+        *context_, this, [this] { return backupLocation(); }, [this] { reloadInstallation(); });
 
     // Clicks on the background of the panels' pages drag the window too.
     for (TabPanel* panel : {loginPanel_, workPanel_}) {
@@ -259,6 +264,18 @@ void Quorvel::loadPrefs() {
     prefWindow_->LoadPrefs(prefFile_, places_.desktop);
 }
 
+std::filesystem::path Quorvel::backupLocation() const {
+    // The live value of the preferences window; the desktop when it holds none.
+    const std::string location = prefWindow_->values().backupLocation;
+    return location.empty() ? places_.desktop : std::filesystem::path(location);
+}
+
+void Quorvel::reloadInstallation() {
+    session_.installation().AddedCustomUpdate();
+    announce([](Page& p) { p.categoriesChanged(); });
+    loadUsers();
+}
+
 void Quorvel::showSignedOut() {
     loginPanel_->show();
     workPanel_->hide();
@@ -273,10 +290,7 @@ void Quorvel::closeSteps() {
         return;
     }
     closed_ = true;
-    const auto& folder = places_.current;
-    (void)store::deleteDirectoryContents(folder / "Quorvel Backup", false);
-    (void)store::removeFile(folder / "QuorvelData.zip");
-    (void)store::deleteDirectoryContents(folder / "Quorvel Backup", true);
+    backup::removeStaging(places_.current);
 }
 
 void Quorvel::closeEvent(QCloseEvent* event) {

@@ -29,6 +29,9 @@ namespace quorvel::users::gui {
 class LoginPanel;
 class Logout;
 } // namespace quorvel::users::gui
+namespace quorvel::backup::gui {
+class BackupRestore;
+}
 namespace quorvel::print::gui {
 class Printing;
 }
@@ -115,6 +118,11 @@ private:
 
     // Reads the preferences (they arrive with the preferences window).
     void loadPrefs();
+    // Where backups go.
+    std::filesystem::path backupLocation() const;
+    // Reads the installation again after its files were replaced: the custom categories and the
+    // user list.
+    void reloadInstallation();
 
     store::Places places_;
     DialogHost dialogs_;
@@ -134,6 +142,7 @@ private:
     users::gui::LoginPanel* loginHandler_ = nullptr;
     std::vector<std::unique_ptr<Page>> pages_; // the login panel first, then the work pages
     std::unique_ptr<users::gui::Logout> logout_;
+    std::unique_ptr<backup::gui::BackupRestore> backup_;
     print::gui::Printing* printing_ = nullptr;
     update::gui::Updates* updates_ = nullptr;
     about::gui::About* about_ = nullptr;

@@ -383,6 +383,27 @@ std::error_code replaceAtomically(const fs::path& path, std::string_view content
     return syncFolderFd(dir.get());
 }
 
+std::error_code writeScratch(const fs::path& path, std::string_view content) {
+    if (injectFault("open", path)) {
+        return injectedError();
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return lastError();
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return lastError();
+    }
+    Fd guard(fd);
+    if (auto ec = writeAll(fd, content, path)) {
+        return ec;
+    }
+    if (::close(guard.release()) != 0) {
+        return lastError();
+    }
+    return {};
+}
+
 std::error_code appendDurable(const fs::path& path, std::string_view content) {
     if (injectFault("open", path)) {
         return injectedError();

@@ -42,6 +42,10 @@ bool exists(const fs::path& path);
 // Replaces (or creates) path with content, atomically.
 std::error_code replaceAtomically(const fs::path& path, std::string_view content);
 
+// Writes a scratch file (0600), replacing one of that name, without flushing it: for copies that
+// nothing relies on after a crash (a staging folder that is removed at once).
+std::error_code writeScratch(const fs::path& path, std::string_view content);
+
 // Appends content in one write and flushes it. Creates the file (0600) when missing. On a
 // failure the file is cut back to its former length.
 std::error_code appendDurable(const fs::path& path, std::string_view content);

@@ -1,5 +1,6 @@
 #include "users/installation.hpp"
 
+#include "backup/backup.hpp"
 #include "store/folder_lock.hpp"
 
 #include "records/record_file.hpp"
@@ -123,6 +124,10 @@ Outcome Installation::LoadQuorvel() {
 
     users_.clear();
     listWritable_ = false;
+    // A restore that a kill cut short is completed before any data file is read.
+    if (backup::finishInterruptedRestore(folder_)) {
+        return problem();
+    }
     const auto codePath = folder_.fileByName(kCodeFile);
     if (!codePath) {
         return problem();

@@ -139,6 +139,9 @@ public:
     std::string encryptPass(std::string_view text) const;
     std::string decryptPass(std::string_view line, bool* ok = nullptr) const;
 
+    // Every file of a change in progress begins with this (the intent file and the new files).
+    static constexpr std::string_view kUserChangePrefix = "._userchange";
+
     // --- changes of the list (user_changes.cpp) ----------------------------------------------
     //
     // A password change, a renaming and a removal each touch the list and a user's files. They

@@ -19,7 +19,7 @@ namespace {
 // settles any earlier one before it begins. The new files are named like data files, not like
 // the temporaries of an atomic replace: once the list holds the change they are the only copy
 // of the user's records, and a cleaner of stale temporaries must never take them.
-constexpr std::string_view kIntentFile = "._userchange";
+constexpr std::string_view kIntentFile = Installation::kUserChangePrefix;
 constexpr std::string_view kRecordTemp = "._userchange-record";
 constexpr std::string_view kIndexTemp = "._userchange-index";
 
