@@ -1,6 +1,7 @@
 #include "crypt/gui/docs_page.hpp"
 
 #include "app/dialog_host.hpp"
+#include "app/row_painter.hpp"
 #include "platform/doc_types.hpp"
 #include "store/places.hpp"
 #include "text/text.hpp"
@@ -37,30 +38,6 @@ const ControlSpec kEncryptDocs[] = {
     {"StopPushButton", K::PushButton, 599, 300, 69, 20, "Stop", 12, kHidden},
 };
 
-// Rows 0, 2, 4, ... on a pale blue stripe, the selected rows in strong blue with white text,
-// every other text in black.
-class RowPainter : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const bool selected = option.state & QStyle::State_Selected;
-        if (index.row() % 2 == 0) {
-            painter->fillRect(option.rect, QColor(232, 235, 255));
-        }
-        if (selected) {
-            painter->fillRect(option.rect, QColor(66, 82, 255));
-        }
-        QStyleOptionViewItem plain(option);
-        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        const QColor text = selected ? QColor(Qt::white) : QColor(Qt::black);
-        plain.palette.setColor(QPalette::Text, text);
-        plain.palette.setColor(QPalette::HighlightedText, text);
-        QStyledItemDelegate::paint(painter, plain, index);
-    }
-};
-
 QString megabytes(std::uint64_t bytes) {
     return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
 }
@@ -88,7 +65,7 @@ DocsPage::DocsPage(PageContext& context, PageArea area) : Page(context, area, kE
     stop_ = control<QPushButton>("StopPushButton");
     progress_ = control<QLabel>("ProgressStaticText");
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setItemDelegate(new RowPainter(list_));
+    list_->setItemDelegate(new app::RowPainter(list_));
     connect(add_, &QPushButton::clicked, this, &DocsPage::PushButton1_Action);
     connect(remove_, &QPushButton::clicked, this, &DocsPage::PushButton3_Action);
     connect(encrypt_, &QPushButton::clicked, this, &DocsPage::PushButton4_Action);

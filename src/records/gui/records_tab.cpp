@@ -1,6 +1,7 @@
 #include "records/gui/records_tab.hpp"
 
 #include "app/dialog_host.hpp"
+#include "app/row_painter.hpp"
 #include "platform/services.hpp"
 #include "records/gui/category_dialogs.hpp"
 #include "records/gui/records_extras.hpp"
@@ -92,30 +93,6 @@ Labels builtInLabels(size_t category) {
             std::string(labels[3])};
 }
 
-// Rows 0, 2, 4, ... on a pale blue stripe, the selected row in strong blue with white text,
-// every other text in black.
-class RowPainter : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const bool selected = option.state & QStyle::State_Selected;
-        if (index.row() % 2 == 0) {
-            painter->fillRect(option.rect, QColor(232, 235, 255));
-        }
-        if (selected) {
-            painter->fillRect(option.rect, QColor(66, 82, 255));
-        }
-        QStyleOptionViewItem plain(option);
-        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        const QColor text = selected ? QColor(Qt::white) : QColor(Qt::black);
-        plain.palette.setColor(QPalette::Text, text);
-        plain.palette.setColor(QPalette::HighlightedText, text);
-        QStyledItemDelegate::paint(painter, plain, index);
-    }
-};
-
 } // namespace
 
 RecordsTab::RecordsTab(PageContext& context, PageArea area) : Page(context, area, kRecords) {
@@ -151,7 +128,7 @@ RecordsTab::RecordsTab(PageContext& context, PageArea area) : Page(context, area
     list_->header()->setSortIndicatorShown(true);
     list_->header()->setSortIndicator(0, Qt::AscendingOrder);
     list_->setColumnWidth(0, list_->width() / 2);
-    list_->setItemDelegate(new RowPainter(list_));
+    list_->setItemDelegate(new app::RowPainter(list_));
 
     connect(newButton_, &QPushButton::clicked, this, &RecordsTab::PassAddPushButton_Action);
     connect(editButton_, &QPushButton::clicked, this, &RecordsTab::PassEditPushButton_Action);

@@ -1,6 +1,7 @@
 #include "users/gui/users_page.hpp"
 
 #include "app/dialog_host.hpp"
+#include "app/row_painter.hpp"
 #include "text/text.hpp"
 #include "users/session.hpp"
 
@@ -41,30 +42,6 @@ const ControlSpec kUsers[] = {
 // No password is stored to be shown: the masked field shows this many placeholder characters.
 constexpr int kPlaceholderLength = 8;
 
-// Rows 0, 2, 4, ... on a pale blue stripe, the selected row in strong blue with white text,
-// every other text in black.
-class RowPainter : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const bool selected = option.state & QStyle::State_Selected;
-        if (index.row() % 2 == 0) {
-            painter->fillRect(option.rect, QColor(232, 235, 255));
-        }
-        if (selected) {
-            painter->fillRect(option.rect, QColor(66, 82, 255));
-        }
-        QStyleOptionViewItem plain(option);
-        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        const QColor text = selected ? QColor(Qt::white) : QColor(Qt::black);
-        plain.palette.setColor(QPalette::Text, text);
-        plain.palette.setColor(QPalette::HighlightedText, text);
-        QStyledItemDelegate::paint(painter, plain, index);
-    }
-};
-
 std::string s(const QString& text) {
     return text.toStdString();
 }
@@ -76,7 +53,7 @@ UsersPage::UsersPage(PageContext& context, PageArea area)
       name_(control<QLineEdit>("UsernameEditField")),
       password_(control<QLineEdit>("UserPassEditField")),
       confirm_(control<QLineEdit>("UserConfirmEditField")) {
-    list_->setItemDelegate(new RowPainter(list_));
+    list_->setItemDelegate(new app::RowPainter(list_));
     connect(list_, &QListWidget::currentRowChanged, this, [this] { UserPassListBox_Change(); });
     connect(control<QPushButton>("UserPushButton"), &QPushButton::clicked, this,
             &UsersPage::UserPushButton_Action);
