@@ -2,6 +2,7 @@
 
 #include "print/print_text.hpp"
 #include "support/cli_runner.hpp"
+#include "support/pdf_text.hpp"
 #include "users/session.hpp"
 
 #include <cstdio>
@@ -9,20 +10,9 @@
 
 using namespace quorvel;
 using quorvel::test::CliRunner;
+using quorvel::test::pdfText;
 
 namespace {
-
-std::string pdfText(const std::filesystem::path& pdf) {
-    const std::string command = "pdftotext -enc UTF-8 '" + pdf.string() + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
-        out.append(buffer, n);
-    }
-    return out;
-}
 
 // The words of a text (pdftotext keeps the words and their order, not the blanks).
 std::vector<std::string> words(const std::string& text) {

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_platform.hpp"
 #include "platform/scripted.hpp"
+#include "support/pdf_text.hpp"
 #include "support/temp_dir.hpp"
 
 #include <QPrinter>
@@ -12,23 +13,12 @@
 #include <string>
 
 using namespace quorvel;
+using quorvel::test::pdfText;
 using quorvel::test::TempDir;
 
 namespace {
 
-// The text of a PDF as poppler's pdftotext reads it (pages end with a form feed).
-std::string pdfText(const std::filesystem::path& pdf) {
-    const std::string command = "pdftotext -enc UTF-8 '" + pdf.string() + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
-        out.append(buffer, n);
-    }
-    return out;
-}
-
+// The lines of a text that hold anything (form feeds end pages).
 std::vector<std::string> nonEmptyLines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;

@@ -4,6 +4,7 @@
 #include "print/print_text.hpp"
 #include "records/gui/records_tab.hpp"
 #include "support/gui_fixture.hpp"
+#include "support/pdf_text.hpp"
 
 #include <QAction>
 #include <QPrinter>
@@ -14,6 +15,7 @@
 
 using namespace quorvel;
 using quorvel::test::GuiTest;
+using quorvel::test::pdfText;
 
 namespace {
 
@@ -79,19 +81,6 @@ size_t nthLine(const std::string& text, int n) {
         at = text.find('\n', at) + 1;
     }
     return at;
-}
-
-// The text of a PDF as poppler's pdftotext reads it.
-std::string pdfText(const std::filesystem::path& pdf) {
-    const std::string command = "pdftotext -enc UTF-8 '" + pdf.string() + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
-        out.append(buffer, n);
-    }
-    return out;
 }
 
 // The non-empty lines, runs of blanks taken as one and none at the end (pdftotext reads the two
