@@ -184,11 +184,15 @@ std::string encryptLine(const Key& key, std::string_view plain, std::string_view
     const auto format = static_cast<unsigned char>(kind);
     // Padded inside the cipher: at least one byte of padding, to the next multiple of 32.
     const size_t padded = (plain.size() / kPadBlock + 1) * kPadBlock;
-    SecretBytes buffer(padded);
-    std::memcpy(buffer.data(), plain.data(), plain.size());
+    // The padded copy lives only for this call and is wiped at its end; guarded sodium memory
+    // (an mmap and an mlock for each line) would cost more than the cipher itself.
+    std::string buffer(padded, '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+    std::memcpy(bytes, plain.data(), plain.size());
     size_t paddedSize = 0;
-    if (sodium_pad(&paddedSize, buffer.data(), plain.size(), kPadBlock, padded) != 0 ||
+    if (sodium_pad(&paddedSize, bytes, plain.size(), kPadBlock, padded) != 0 ||
         paddedSize != padded) {
+        wipe(buffer);
         throw std::logic_error("padding failed");
     }
     const std::string ad = associatedOf(format, associated);
@@ -197,9 +201,10 @@ std::string encryptLine(const Key& key, std::string_view plain, std::string_view
     p[0] = format;
     randombytes_buf(p + 1, kNonce);
     unsigned long long clen = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(p + 1 + kNonce, &clen, buffer.data(), padded,
+    crypto_aead_xchacha20poly1305_ietf_encrypt(p + 1 + kNonce, &clen, bytes, padded,
                                                reinterpret_cast<const unsigned char*>(ad.data()),
                                                ad.size(), nullptr, p + 1, key.data());
+    wipe(buffer);
     return base64Encode(raw);
 }
 
