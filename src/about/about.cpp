@@ -25,7 +25,7 @@ AboutTexts aboutTexts(const update::Site& site) {
                 "a private note, and prints your entries when you need them on paper.";
     t.copyright = QUORVEL_COPYRIGHT;
     t.homePageCaption = site.webSite;
-    t.homePageUrl = site.webSite.empty() ? std::string() : "http://" + site.webSite;
+    t.homePageUrl = site.webSite.empty() ? std::string() : update::webSiteUrl(site);
     return t;
 }
 

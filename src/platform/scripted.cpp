@@ -173,8 +173,7 @@ std::unique_ptr<Printer> ScriptedServices::newPrinter() {
 // --- scripted HTTP
 
 struct ScriptedHttp::Pending {
-    std::string url;
-    std::filesystem::path file;
+    HttpRequest request;
     Http::Events events;
     bool running = true;
 };
@@ -195,10 +194,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<HttpTransfer> ScriptedHttp::get(std::string_view url,
-                                                const std::filesystem::path& file, Events events) {
-    requested.emplace_back(url);
-    auto pending = std::make_shared<Pending>(Pending{std::string(url), file, std::move(events)});
+std::unique_ptr<HttpTransfer> ScriptedHttp::start(const HttpRequest& request, Events events) {
+    requested.push_back(request.url);
+    auto pending = std::make_shared<Pending>(Pending{request, std::move(events)});
     pending_.push_back(pending);
     return std::make_unique<ScriptedTransfer>(pending);
 }
@@ -218,7 +216,8 @@ int ScriptedHttp::deliver() {
             continue;
         }
         ++ran;
-        const auto found = responses.find(p->url);
+        const HttpRequest& request = p->request;
+        const auto found = responses.find(request.url);
         ScriptedResponse response;
         if (found == responses.end()) {
             response.error = HttpError{1, "Connection refused"};
@@ -235,21 +234,41 @@ int ScriptedHttp::deliver() {
             fail(*response.error);
             continue;
         }
-        const int fd = ::open(p->file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        const bool toMemory = request.file.empty();
+        const int fd = toMemory
+                           ? -1
+                           : ::open(request.file.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (!toMemory && fd < 0) {
             fail(HttpError{HttpError::kFileError, std::strerror(errno)});
             continue;
         }
         HttpResult result;
-        result.url = p->url;
+        result.url = request.url;
         result.status = response.status;
         result.headers = response.headers;
-        result.file = p->file;
+        result.file = request.file;
         result.announced = std::strtoull(result.header("Content-length").c_str(), nullptr, 10);
-        bool writeFailed = false;
+        if (result.announced > request.maxBytes) {
+            result.stopped = HttpStop::TooLarge;
+        }
         for (const auto& chunk : response.chunks) {
-            if (::write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
-                writeFailed = true;
+            if (result.stopped != HttpStop::None) {
+                break;
+            }
+            if (result.announced > 0 && result.received + chunk.size() > result.announced) {
+                result.stopped = HttpStop::PastAnnounced;
+                break;
+            }
+            if (result.received + chunk.size() > request.maxBytes) {
+                result.stopped = HttpStop::TooLarge;
+                break;
+            }
+            if (toMemory) {
+                result.body += chunk;
+            } else if (::write(fd, chunk.data(), chunk.size()) !=
+                       static_cast<ssize_t>(chunk.size())) {
+                result.stopped = HttpStop::WriteFailed;
                 break;
             }
             result.received += chunk.size();
@@ -261,12 +280,14 @@ int ScriptedHttp::deliver() {
                 break;
             }
         }
-        ::close(fd);
+        if (fd >= 0) {
+            ::close(fd);
+        }
         if (!p) {
             continue;
         }
         p->running = false;
-        result.brokenOff = response.brokenOff || writeFailed ||
+        result.brokenOff = response.brokenOff || result.stopped != HttpStop::None ||
                            (result.announced > 0 && result.received < result.announced);
         if (p->events.complete) {
             p->events.complete(result);

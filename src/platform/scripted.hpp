@@ -141,15 +141,15 @@ struct ScriptedResponse {
 };
 
 // HTTP without a network: get() records the URL and starts a transfer; deliver() then raises
-// the events of the running transfers (writing the files as the real client does). A URL with
-// no response scripted is refused (error 1, "Connection refused").
+// the events of the running transfers (writing the files, or the memory, and keeping to the
+// limits as the real client does; no timeout and no redirect). A URL with no response scripted
+// is refused (error 1, "Connection refused").
 class ScriptedHttp : public Http {
 public:
     std::map<std::string, ScriptedResponse> responses;
     std::vector<std::string> requested;
 
-    std::unique_ptr<HttpTransfer> get(std::string_view url, const std::filesystem::path& file,
-                                      Events events) override;
+    std::unique_ptr<HttpTransfer> start(const HttpRequest& request, Events events) override;
     // Runs every transfer started and not cancelled to its end; returns how many ran.
     int deliver();
 

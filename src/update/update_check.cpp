@@ -2,22 +2,36 @@
 
 #include "store/files.hpp"
 #include "text/text.hpp"
+#include "update/minisign.hpp"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
+#include <vector>
+
+#ifndef QUORVEL_UPDATE_MAX_BYTES
+#define QUORVEL_UPDATE_MAX_BYTES 1073741824ULL
+#endif
 
 namespace quorvel::update {
 
+std::uint64_t Limits::builtMaxImage() {
+    return QUORVEL_UPDATE_MAX_BYTES;
+}
+
 std::string messageFileUrl(const Site& site) {
-    return "http://" + site.updateServer + "/quorvel/" + std::string(kMessageFile);
+    return updateServerUrl(site) + "/quorvel/" + std::string(kMessageFile);
 }
 
 std::string imageUrl(const Site& site) {
-    return site.webSite + "/Quorvel/" + std::string(kImageFile);
+    return webSiteUrl(site) + "/Quorvel/" + site.imageFile;
+}
+
+std::string signatureUrl(const Site& site) {
+    return imageUrl(site) + std::string(kSignatureSuffix);
 }
 
 std::optional<std::string> updateQuestion(const std::vector<std::string>& lines) {
@@ -29,10 +43,6 @@ std::optional<std::string> updateQuestion(const std::vector<std::string>& lines)
         return std::nullopt;
     }
     return line;
-}
-
-fs::path incompleteFile(const fs::path& trash) {
-    return trash / "files" / std::string(kIncompleteFile);
 }
 
 ProgressStep progressStep(std::uint64_t received, std::uint64_t announced) {
@@ -48,72 +58,102 @@ ProgressStep progressStep(std::uint64_t received, std::uint64_t announced) {
     return step;
 }
 
-DownloadEnd finishDownload(const fs::path& incomplete, const fs::path& desktop, int status,
-                           std::uint64_t received, std::uint64_t announced, bool brokenOff) {
-    DownloadEnd end;
+Outcome judgeAnswer(int status, std::uint64_t received, std::uint64_t announced, bool brokenOff) {
     const bool success = status >= 200 && status < 300;
     if (!success || announced < kSmallestImage) {
-        end.message = std::string(kNoUpdates);
-    } else if (brokenOff || received != announced) {
-        end.message = std::string(kInterrupted);
-    } else {
-        std::error_code ec;
-        if (auto placed = moveToFreeName(incomplete, desktop, kImageFile, ec)) {
-            end.message = std::string(kDownloadComplete);
-            end.image = std::move(placed);
-        } else {
-            end.message = std::string(kNotMoved);
-        }
+        return Outcome::NoUpdates;
     }
-    (void)store::removeFile(incomplete);
-    return end;
+    if (brokenOff || received != announced) {
+        return Outcome::Interrupted;
+    }
+    return Outcome::Complete;
+}
+
+std::string_view outcomeMessage(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::NoUpdates:
+        return kNoUpdates;
+    case Outcome::Complete:
+        return kDownloadComplete;
+    case Outcome::Interrupted:
+        return kInterrupted;
+    case Outcome::NotMoved:
+        return kNotMoved;
+    default:
+        return {};
+    }
+}
+
+DownloadEnd placeImage(const fs::path& image, std::string_view signature,
+                       std::string_view publicKey, const fs::path& desktop, std::string_view name) {
+    const auto key = parseMinisignKey(publicKey);
+    if (!key || checkSignature(image, signature, *key) != SignatureCheck::Good) {
+        (void)store::removeFile(image);
+        return {Outcome::NotVerified, std::nullopt};
+    }
+    std::error_code ec;
+    auto placed = moveToFreeName(image, desktop, name, ec);
+    if (!placed) {
+        (void)store::removeFile(image);
+        return {Outcome::NotMoved, std::nullopt};
+    }
+    return {Outcome::Complete, std::move(placed)};
+}
+
+std::unique_ptr<DownloadFolder> DownloadFolder::create(const fs::path& temp, std::error_code& ec) {
+    ec = store::makeFolders(temp);
+    if (ec) {
+        return nullptr;
+    }
+    // mkdtemp makes a new folder of a name no one could have planted, owner-only.
+    std::string pattern = (temp / "QuorvelUpdate-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        ec = {errno, std::generic_category()};
+        return nullptr;
+    }
+    ec.clear();
+    return std::unique_ptr<DownloadFolder>(new DownloadFolder(pattern));
+}
+
+DownloadFolder::~DownloadFolder() {
+    (void)store::deleteDirectoryContents(path_, true);
 }
 
 namespace {
 
-std::string variantName(std::string_view name, int n) {
-    if (n == 1) {
-        return std::string(name);
-    }
-    const auto dot = name.rfind('.');
-    const std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
-    const std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot);
-    return std::string(stem) + " " + std::to_string(n) + std::string(ext);
-}
-
-// Copies from into a new file to (which must not exist), then flushes it. EEXIST when taken.
-std::error_code copyNew(const fs::path& from, const fs::path& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+// Copies from into a new file under name (or a free variant) in folder; the copy gets its name
+// only once whole and flushed.
+std::optional<fs::path> copyNew(const fs::path& from, const fs::path& folder, std::string_view name,
+                                std::error_code& ec) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) {
-        return {errno, std::generic_category()};
+        ec = {errno, std::generic_category()};
+        return std::nullopt;
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        return {e, std::generic_category()};
-    }
-    char buffer[1 << 16];
-    std::error_code ec;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
+    store::StagedFile out;
+    ec = out.open(folder / std::string(name));
+    std::vector<char> buffer(1 << 20);
+    while (!ec) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n == 0) {
             break;
         }
-        if (n < 0 || ::write(out, buffer, static_cast<size_t>(n)) != n) {
-            ec = {errno != 0 ? errno : EIO, std::generic_category()};
+        if (n < 0) {
+            ec = {errno, std::generic_category()};
             break;
         }
-    }
-    if (!ec && ::fsync(out) != 0) {
-        ec = {errno, std::generic_category()};
+        ec = out.write(std::string_view(buffer.data(), static_cast<size_t>(n)));
     }
     ::close(in);
-    ::close(out);
-    if (ec) {
-        ::unlink(to.c_str());
+    fs::path placed;
+    if (!ec) {
+        ec = out.commitNew(&placed);
     }
-    return ec;
+    if (ec) {
+        out.discard();
+        return std::nullopt;
+    }
+    return placed;
 }
 
 } // namespace
@@ -121,8 +161,9 @@ std::error_code copyNew(const fs::path& from, const fs::path& to) {
 std::optional<fs::path> moveToFreeName(const fs::path& from, const fs::path& folder,
                                        std::string_view name, std::error_code& ec) {
     ec.clear();
+    const fs::path target = folder / std::string(name);
     for (int n = 1; n < 1000; ++n) {
-        const fs::path to = folder / variantName(name, n);
+        const fs::path to = store::freeVariant(target, n);
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
             return to;
         }
@@ -134,15 +175,11 @@ std::optional<fs::path> moveToFreeName(const fs::path& from, const fs::path& fol
             return std::nullopt;
         }
         // Another file system (or one without the no-replace rename): copy, then remove.
-        ec = copyNew(from, to);
-        if (ec == std::errc::file_exists) {
-            continue;
+        auto placed = copyNew(from, folder, name, ec);
+        if (placed) {
+            ::unlink(from.c_str());
         }
-        if (ec) {
-            return std::nullopt;
-        }
-        ::unlink(from.c_str());
-        return to;
+        return placed;
     }
     ec = std::make_error_code(std::errc::file_exists);
     return std::nullopt;

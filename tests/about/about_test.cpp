@@ -37,7 +37,10 @@ TEST(About, TextsFollowTheSite) {
     EXPECT_EQ(t.name, "Quorvel Pro");
     EXPECT_EQ(t.description, "Keep your important data safe with Quorvel.");
     EXPECT_EQ(t.homePageCaption, "www.example.com");
-    EXPECT_EQ(t.homePageUrl, "http://www.example.com");
+    EXPECT_EQ(t.homePageUrl, "https://www.example.com");
+    EXPECT_EQ(about::aboutTexts(update::siteAt("", "http://www.example.com")).homePageUrl,
+              "http://www.example.com")
+        << "plain http only when the configured URL says so";
     EXPECT_NE(t.version.find(about::programVersion()), std::string::npos);
     EXPECT_FALSE(t.copyright.empty());
     EXPECT_NE(t.credits.find("Quorvel Pro"), std::string::npos);

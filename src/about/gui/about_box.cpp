@@ -185,7 +185,7 @@ MakerLink::MakerLink(QLabel* label, platform::Services& services, update::Site s
 
 bool MakerLink::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress && !site_.webSite.empty()) {
-        services_.openUrl("http://" + site_.webSite);
+        services_.openUrl(update::webSiteUrl(site_));
     }
     // The press is not claimed.
     return QObject::eventFilter(watched, event);

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSslCertificate>
 
 #include <functional>
 #include <memory>
@@ -101,11 +102,13 @@ class QtHttp : public Http {
 public:
     QtHttp();
     ~QtHttp() override;
-    std::unique_ptr<HttpTransfer> get(std::string_view url, const std::filesystem::path& file,
-                                      Events events) override;
+    std::unique_ptr<HttpTransfer> start(const HttpRequest& request, Events events) override;
+    // Tests only: certificates trusted besides the system's (a test server's own).
+    void trustForTests(const QList<QSslCertificate>& certificates);
 
 private:
     std::unique_ptr<QNetworkAccessManager> manager_;
+    QList<QSslCertificate> trust_;
 };
 
 } // namespace quorvel::platform

@@ -35,7 +35,7 @@ TEST_F(AboutBoxTest, TheLinkOpensOnReleaseInsideAndShowsItsColours) {
     auto b = box({"", "www.example.com"});
     StaticURL* link = b->homePage();
     EXPECT_EQ(link->text(), QStringLiteral("www.example.com"));
-    EXPECT_EQ(link->url(), QStringLiteral("http://www.example.com"));
+    EXPECT_EQ(link->url(), QStringLiteral("https://www.example.com"));
     EXPECT_TRUE(link->font().underline());
     EXPECT_EQ(link->colour(), (about::Rgb{0, 0, 255}));
 
@@ -56,7 +56,7 @@ TEST_F(AboutBoxTest, TheLinkOpensOnReleaseInsideAndShowsItsColours) {
     EXPECT_TRUE(opened.empty());
     mouse(link, QEvent::MouseButtonPress, {5, 5});
     mouse(link, QEvent::MouseButtonRelease, {5, 5});
-    EXPECT_EQ(opened, std::vector<std::string>{"http://www.example.com"});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://www.example.com"});
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(link, &leave);
     EXPECT_EQ(link->colour(), (about::Rgb{0, 0, 255}));
@@ -101,7 +101,7 @@ TEST_F(AboutWindowTest, OkHidesTheBoxAndTheCommandShowsTheSameOneAgain) {
     auto* maker = control<QLabel>("StaticText5");
     EXPECT_TRUE(maker->font().italic());
     mouse(maker, QEvent::MouseButtonPress, {3, 3});
-    EXPECT_EQ(services.opened, std::vector<std::string>{"http://www.example.net"});
+    EXPECT_EQ(services.opened, std::vector<std::string>{"https://www.example.net"});
     mouse(maker, QEvent::MouseButtonRelease, {3, 3});
     EXPECT_EQ(services.opened.size(), 1u);
 }

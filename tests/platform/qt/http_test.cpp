@@ -3,7 +3,12 @@
 #include "support/http_server.hpp"
 #include "support/temp_dir.hpp"
 
+#include <QNetworkReply>
 #include <QSslSocket>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -103,14 +108,15 @@ TEST_F(QtHttpTest, AnswersWithoutLengthErrorStatusesAndBrokenTransfers) {
         SCOPED_TRACE(c.name);
         LocalHttpServer server(c.answer);
         Observed seen;
-        auto transfer = http.get(server.url("/f"), dir / "body", seen.events());
+        const auto body = dir / c.name;
+        auto transfer = http.get(server.url("/f"), body, seen.events());
         ASSERT_TRUE(waitFor([&] { return seen.ended(); }));
         ASSERT_TRUE(seen.result) << (seen.error ? seen.error->text : "");
         EXPECT_EQ(seen.result->status, c.status);
         EXPECT_EQ(seen.result->announced, c.announced);
         EXPECT_EQ(seen.result->received, c.received);
         EXPECT_EQ(seen.result->brokenOff, c.brokenOff);
-        EXPECT_EQ(std::filesystem::file_size(dir / "body"), c.received);
+        EXPECT_EQ(std::filesystem::file_size(body), c.received);
     }
 }
 
@@ -139,6 +145,131 @@ TEST_F(QtHttpTest, RefusedConnectionAndUncreatableFileReportErrors) {
         EXPECT_EQ(seen.error->code, platform::HttpError::kFileError);
         EXPECT_TRUE(server.requests().isEmpty()) << "no request without a file";
     }
+}
+
+TEST_F(QtHttpTest, LimitsStopTheTransferAndSayWhy) {
+    struct Case {
+        const char* name;
+        HttpAnswer answer;
+        platform::HttpRequest request;
+        platform::HttpStop stopped;
+        std::uint64_t atMost; // body bytes taken
+    };
+    const auto inMemory = [](std::uint64_t max, int timeoutMs = 0) {
+        return platform::HttpRequest{"", {}, max, timeoutMs};
+    };
+    const Case cases[] = {
+        {"endless, into memory", HttpAnswer::streamed(-1, std::nullopt), inMemory(65536),
+         platform::HttpStop::TooLarge, 65536},
+        {"more announced than allowed", HttpAnswer::streamed(-1, qint64(1) << 40),
+         inMemory(1 << 20), platform::HttpStop::TooLarge, 0},
+        {"slow drip", HttpAnswer::streamed(5000, std::nullopt, 20, 1), inMemory(1 << 20, 300),
+         platform::HttpStop::TimedOut, 100},
+        {"endless, into a file", HttpAnswer::streamed(-1, std::nullopt),
+         platform::HttpRequest{"", dir / "endless", 3 << 20, 0}, platform::HttpStop::TooLarge,
+         3 << 20},
+        {"within the limits", HttpAnswer::body(5000), inMemory(5000), platform::HttpStop::None,
+         5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server(c.answer);
+        Observed seen;
+        platform::HttpRequest request = c.request;
+        request.url = server.url("/f");
+        auto transfer = http.start(request, seen.events());
+        ASSERT_TRUE(waitFor([&] { return seen.ended(); }, 5000));
+        ASSERT_TRUE(seen.result) << (seen.error ? seen.error->text : "");
+        EXPECT_EQ(seen.result->stopped, c.stopped);
+        EXPECT_EQ(seen.result->brokenOff, c.stopped != platform::HttpStop::None);
+        EXPECT_LE(seen.result->received, c.atMost);
+        if (request.file.empty()) {
+            EXPECT_EQ(seen.result->body.size(), seen.result->received);
+        } else {
+            EXPECT_EQ(std::filesystem::file_size(request.file), seen.result->received);
+        }
+        EXPECT_FALSE(transfer->running());
+    }
+}
+
+TEST_F(QtHttpTest, TheFileIsNewNeverALinkAndTheFirstFailedWriteEndsIt) {
+    // A link planted where the file goes: an error, the link's target untouched.
+    dir.write("target", "mine");
+    std::filesystem::create_symlink(dir / "target", dir / "planted");
+    LocalHttpServer server(HttpAnswer::body(20000));
+    for (const char* name : {"planted", "target"}) {
+        Observed seen;
+        auto transfer = http.get(server.url("/x"), dir / name, seen.events());
+        ASSERT_TRUE(waitFor([&] { return seen.ended(); }));
+        ASSERT_TRUE(seen.error) << name;
+        EXPECT_EQ(seen.error->code, platform::HttpError::kFileError);
+    }
+    EXPECT_EQ(dir.read("target"), "mine");
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    // A file that cannot grow past 100000 bytes (as on a full disk).
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    LocalHttpServer big(HttpAnswer::streamed(-1, std::nullopt));
+    Observed seen;
+    auto transfer = http.get(big.url("/x"), dir / "full", seen.events());
+    const bool ended = waitFor([&] { return seen.ended(); }, 5000);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(seen.result);
+    EXPECT_EQ(seen.result->stopped, platform::HttpStop::WriteFailed);
+    EXPECT_LE(seen.result->received, 100000u);
+}
+
+TEST_F(QtHttpTest, RedirectsStayOnTheHostAndNeverDropToPlainHttp) {
+    const auto tls = test::TlsIdentity::make(dir.path(), "127.0.0.1");
+    http.trustForTests({tls.certificate});
+    LocalHttpServer plain(HttpAnswer::body(100));
+    LocalHttpServer secure(HttpAnswer::body(200), tls);
+    struct Case {
+        const char* name;
+        LocalHttpServer& server;
+        QByteArray location;
+        std::optional<std::uint64_t> received; // nullopt: refused
+    };
+    const QByteArray other =
+        QByteArray::fromStdString("http://localhost:" + std::to_string(plain.port()) + "/y");
+    const Case cases[] = {
+        {"same host, a path", plain, "/y", 100},
+        {"same host, plain to https", plain, QByteArray::fromStdString(secure.url("/y")), 200},
+        {"another host", plain, other, std::nullopt},
+        {"https to plain http", secure, QByteArray::fromStdString(plain.url("/y")), std::nullopt},
+        {"another scheme", plain, "ftp://127.0.0.1/y", std::nullopt},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.server.setAnswer("/r", HttpAnswer::redirect(c.location));
+        Observed seen;
+        auto transfer = http.start({c.server.url("/r"), dir / std::to_string(++n)}, seen.events());
+        ASSERT_TRUE(waitFor([&] { return seen.ended(); }));
+        if (c.received) {
+            ASSERT_TRUE(seen.result) << (seen.error ? seen.error->text : "");
+            EXPECT_EQ(seen.result->status, 200);
+            EXPECT_EQ(seen.result->received, *c.received);
+        } else {
+            ASSERT_TRUE(seen.error);
+            EXPECT_EQ(seen.error->code, platform::HttpError::kRedirectRefused);
+        }
+    }
+    // A certificate not trusted: no answer at all.
+    const auto stranger = test::TlsIdentity::make(dir.path(), "stranger");
+    LocalHttpServer untrusted(HttpAnswer::body(10), stranger);
+    Observed seen;
+    auto transfer = http.start({untrusted.url("/x"), {}}, seen.events());
+    ASSERT_TRUE(waitFor([&] { return seen.ended(); }));
+    ASSERT_TRUE(seen.error);
+    EXPECT_EQ(seen.error->code, QNetworkReply::SslHandshakeFailedError);
 }
 
 TEST_F(QtHttpTest, CancelledOrDestroyedTransfersRaiseNothingMore) {

@@ -2,25 +2,38 @@
 #include "platform/qt/qt_platform.hpp"
 #include "support/gui_fixture.hpp"
 #include "support/http_server.hpp"
+#include "support/memory.hpp"
+#include "support/minisign.hpp"
 #include "update/gui/updates.hpp"
 #include "update/update_check.hpp"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace quorvel;
 using quorvel::test::HttpAnswer;
 using quorvel::test::LocalHttpServer;
+using quorvel::test::MinisignKeys;
 using quorvel::test::TempDir;
+using quorvel::test::TlsIdentity;
 using quorvel::test::waitFor;
 
 namespace {
 
-// The update check against a server on 127.0.0.1, through the real HTTP client.
+const QByteArray kImagePath = "/Quorvel/QuorvelProUnreg1_3.dmg";
+const QByteArray kSignaturePath = kImagePath + ".minisig";
+const std::string kNotVerified = "The update could not be verified and was deleted.";
+const std::string kTooLarge = "The update is larger than it may be and was deleted.";
+const std::string kTimedOut = "The download took too long and was stopped, please try again.";
+
+// The update check against servers on 127.0.0.1, through the real HTTP client.
 class UpdatesTest : public ::testing::Test {
 protected:
     UpdatesTest() {
@@ -30,23 +43,54 @@ protected:
         places.trash = root / "Trash";
         places.temp = root / "tmp";
         std::filesystem::create_directories(places.desktop);
+        std::filesystem::create_directories(root / "keys");
     }
     ~UpdatesTest() override {
         EXPECT_TRUE(dialogs.unexpected().empty());
         EXPECT_TRUE(dialogs.allAnswersUsed());
     }
 
-    update::gui::Updates& updates(const LocalHttpServer& server) { return updates(server.port()); }
-    update::gui::Updates& updates(quint16 port) {
-        const std::string host127 = "127.0.0.1:" + std::to_string(port);
-        updates_ = std::make_unique<update::gui::Updates>(http, host, places,
-                                                          update::Site{host127, host127}, &window);
+    update::gui::Updates& updates(const LocalHttpServer& server) {
+        return updates(server.origin());
+    }
+    // The Updates of a window whose servers are both at origin.
+    update::gui::Updates& updates(const std::string& origin) {
+        update::Site site = update::siteAt(origin, origin);
+        site.publicKey = maker.publicKey();
+        updates_.reset();
+        updates_ = std::make_unique<update::gui::Updates>(http, host, places, site, &window);
+        updates_->setLimitsForTests(limits);
         QObject::connect(updates_.get(), &update::gui::Updates::downloadEnded,
                          [this] { ended = true; });
         return *updates_;
     }
+    // A signed image of n bytes served by server (with its signature beside it).
+    QByteArray serveSigned(LocalHttpServer& server, qsizetype n, bool legacy = false) {
+        const QByteArray data(n, 'q');
+        const auto file = root / "signed.dmg";
+        root.write("signed.dmg", data.toStdString());
+        std::filesystem::remove(root / "signed.dmg.minisig");
+        maker.sign(file, legacy);
+        server.setAnswer(kImagePath, HttpAnswer::content(data));
+        server.setAnswer(kSignaturePath, HttpAnswer::content(QByteArray::fromStdString(
+                                             MinisignKeys::read(root / "signed.dmg.minisig"))));
+        return data;
+    }
+    void reset() {
+        std::filesystem::remove_all(places.desktop);
+        std::filesystem::create_directories(places.desktop);
+        dialogs.clear();
+        ended = false;
+    }
     bool onDesktop(const char* name) { return std::filesystem::exists(places.desktop / name); }
-    bool incompleteLeft() { return std::filesystem::exists(update::incompleteFile(places.trash)); }
+    // Nothing of a download is left: the temporary folder holds nothing of ours, and nothing
+    // went to the Trash.
+    void expectNoDownloadLeft() {
+        if (std::filesystem::exists(places.temp)) {
+            EXPECT_TRUE(std::filesystem::is_empty(places.temp));
+        }
+        EXPECT_FALSE(std::filesystem::exists(places.trash));
+    }
 
     TempDir root;
     store::Places places;
@@ -54,6 +98,8 @@ protected:
     app::DialogHost host{dialogs};
     platform::QtHttp http;
     QWidget window;
+    MinisignKeys maker{root / "keys", "maker"};
+    update::Limits limits;
     std::unique_ptr<update::gui::Updates> updates_;
     bool ended = false;
 };
@@ -61,23 +107,27 @@ protected:
 TEST_F(UpdatesTest, DownloadsByTheAnnouncedLength) {
     struct Case {
         const char* name;
-        HttpAnswer answer;
+        std::function<void(LocalHttpServer&)> serve;
         const char* message;
         bool image;
     };
     const Case cases[] = {
-        {"9999 announced", HttpAnswer::body(9999), "No New Updates are available", false},
-        {"10000 announced", HttpAnswer::body(10000, true, 3000), " Download Complete", true},
-        {"no Content-length", HttpAnswer::body(50000, false), "No New Updates are available",
-         false},
+        {"9999 announced",
+         [](LocalHttpServer& s) { s.setAnswer(kImagePath, HttpAnswer::body(9999)); },
+         "No New Updates are available", false},
+        {"10000 announced and signed", [this](LocalHttpServer& s) { serveSigned(s, 10000); },
+         " Download Complete", true},
+        {"10000 announced, signed in the legacy mode",
+         [this](LocalHttpServer& s) { serveSigned(s, 10000, true); }, " Download Complete", true},
+        {"no Content-length",
+         [](LocalHttpServer& s) { s.setAnswer(kImagePath, HttpAnswer::body(50000, false)); },
+         "No New Updates are available", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(places.desktop);
-        std::filesystem::create_directories(places.desktop);
-        dialogs.clear();
-        ended = false;
-        LocalHttpServer server(c.answer);
+        reset();
+        LocalHttpServer server(HttpAnswer::notFound());
+        c.serve(server);
         auto& u = updates(server);
         u.AppleUpdate_Action();
         ASSERT_NE(u.downloadWindow(), nullptr);
@@ -91,22 +141,32 @@ TEST_F(UpdatesTest, DownloadsByTheAnnouncedLength) {
         if (c.image) {
             EXPECT_EQ(std::filesystem::file_size(places.desktop / "QuorvelProUnreg1_3.dmg"),
                       10000u);
+            EXPECT_EQ(server.requests().back(),
+                      "GET /Quorvel/QuorvelProUnreg1_3.dmg.minisig HTTP/1.1");
         }
-        EXPECT_FALSE(incompleteLeft());
+        expectNoDownloadLeft();
     }
 }
 
-TEST_F(UpdatesTest, RefusedAndBrokenTransfersLeaveTheWindowOpenAndNothingOnTheDesktop) {
+TEST_F(UpdatesTest, RefusedAndBrokenTransfersLeaveTheWindowOpenWithACloseButton) {
     {
         // Nothing listens on the web site's port.
-        auto& u = updates(LocalHttpServer::closedPort());
+        auto& u = updates("http://127.0.0.1:" + std::to_string(LocalHttpServer::closedPort()));
         u.AppleUpdate_Action();
+        ASSERT_NE(u.downloadWindow(), nullptr);
+        EXPECT_FALSE(u.downloadWindow()->closeButton()->isVisible()) << "not while it runs";
         ASSERT_TRUE(waitFor([&] { return ended; }));
         ASSERT_NE(u.downloadWindow(), nullptr);
         EXPECT_EQ(u.downloadWindow()->resultStat()->text(), QStringLiteral("Socket Error: 1"));
         EXPECT_TRUE(dialogs.messages().empty()) << "no message box";
-        EXPECT_FALSE(incompleteLeft());
-        u.downloadWindow()->close();
+        expectNoDownloadLeft();
+        QPushButton* close = u.downloadWindow()->closeButton();
+        EXPECT_TRUE(close->isVisible());
+        EXPECT_EQ(close->text(), QStringLiteral("Close"));
+        EXPECT_FALSE(close->accessibleName().isEmpty());
+        close->click();
+        waitFor([&] { return u.downloadWindow() == nullptr; }, 500);
+        EXPECT_EQ(u.downloadWindow(), nullptr);
     }
     {
         ended = false;
@@ -118,13 +178,174 @@ TEST_F(UpdatesTest, RefusedAndBrokenTransfersLeaveTheWindowOpenAndNothingOnTheDe
         ASSERT_TRUE(waitFor([&] { return ended; }));
         EXPECT_EQ(dialogs.messages(), std::vector<std::string>{std::string(update::kInterrupted)});
         ASSERT_NE(u.downloadWindow(), nullptr) << "the total was not reached";
+        EXPECT_TRUE(u.downloadWindow()->closeButton()->isVisible());
         EXPECT_FALSE(onDesktop("QuorvelProUnreg1_3.dmg"));
-        EXPECT_FALSE(incompleteLeft());
+        expectNoDownloadLeft();
+        u.downloadWindow()->closeButton()->click();
+    }
+}
+
+// Every kind of hostile web site: nothing is placed, nothing stays in the temporary folder,
+// the memory stays bounded, and the user is told why.
+TEST_F(UpdatesTest, HostileServersLeaveNothingAndSayWhy) {
+    const TlsIdentity good = TlsIdentity::make(root.path(), "127.0.0.1");
+    const TlsIdentity stranger = TlsIdentity::make(root.path(), "stranger");
+    http.trustForTests({good.certificate});
+    const MinisignKeys other(root / "keys", "other");
+
+    // Servers for one case: plain, TLS with the trusted certificate, TLS with one not trusted.
+    struct Servers {
+        LocalHttpServer plain;
+        LocalHttpServer tls;
+        LocalHttpServer untrusted;
+    };
+    struct Case {
+        const char* name;
+        // Sets the answers; returns the web site's origin.
+        std::function<std::string(Servers&)> serve;
+        std::string message;    // the message box, or none
+        std::string resultStat; // the window's error line, or none
+        bool placed = false;
+    };
+    const auto image = [](Servers& s, HttpAnswer a) { s.tls.setAnswer(kImagePath, a); };
+    const Case cases[] = {
+        {"a signed image over https",
+         [this](Servers& s) {
+             serveSigned(s.tls, 30000);
+             return s.tls.origin();
+         },
+         " Download Complete", "", true},
+        {"a redirect on the same host",
+         [this](Servers& s) {
+             serveSigned(s.tls, 30000);
+             s.tls.setAnswer("/elsewhere.dmg", HttpAnswer::content(QByteArray(30000, 'q')));
+             s.tls.setAnswer(kImagePath, HttpAnswer::redirect("/elsewhere.dmg"));
+             return s.tls.origin();
+         },
+         " Download Complete", "", true},
+        {"endless body without a length",
+         [&](Servers& s) {
+             image(s, HttpAnswer::streamed(-1, std::nullopt));
+             return s.tls.origin();
+         },
+         std::string(update::kNoUpdates), ""},
+        {"huge announced length",
+         [&](Servers& s) {
+             image(s, HttpAnswer::streamed(-1, qint64(100) << 30));
+             return s.tls.origin();
+         },
+         kTooLarge, ""},
+        {"600 MB body past the maximum",
+         [&](Servers& s) {
+             image(s, HttpAnswer::streamed(600'000'000, 600'000'000));
+             return s.tls.origin();
+         },
+         kTooLarge, ""},
+        {"slow drip",
+         [&](Servers& s) {
+             image(s, HttpAnswer::streamed(20000, 20000, 20, 1));
+             return s.tls.origin();
+         },
+         kTimedOut, ""},
+        {"redirect to another host",
+         [&](Servers& s) {
+             serveSigned(s.plain, 30000);
+             s.plain.setAnswer(kImagePath,
+                               HttpAnswer::redirect(QByteArray::fromStdString(
+                                   "http://localhost:" + std::to_string(s.plain.port()) +
+                                   "/Quorvel/QuorvelProUnreg1_3.dmg")));
+             return s.plain.origin();
+         },
+         "", "Socket Error: 1001"},
+        {"redirect to plain http",
+         [&](Servers& s) {
+             serveSigned(s.plain, 30000);
+             image(s, HttpAnswer::redirect(QByteArray::fromStdString(
+                          s.plain.url("/Quorvel/QuorvelProUnreg1_3.dmg"))));
+             return s.tls.origin();
+         },
+         "", "Socket Error: 1001"},
+        {"TLS with a certificate not trusted",
+         [this](Servers& s) {
+             serveSigned(s.untrusted, 30000);
+             return s.untrusted.origin();
+         },
+         "", "Socket Error: 6"},
+        {"signature missing",
+         [&](Servers& s) {
+             image(s, HttpAnswer::content(QByteArray(30000, 'q')));
+             return s.tls.origin();
+         },
+         kNotVerified, ""},
+        {"signature wrong",
+         [&](Servers& s) {
+             serveSigned(s.tls, 30000);
+             image(s, HttpAnswer::content(QByteArray(30000, 'Q')));
+             return s.tls.origin();
+         },
+         kNotVerified, ""},
+        {"signature of another key",
+         [&](Servers& s) {
+             const QByteArray data(30000, 'q');
+             root.write("other.dmg", data.toStdString());
+             other.sign(root / "other.dmg");
+             image(s, HttpAnswer::content(data));
+             s.tls.setAnswer(kSignaturePath, HttpAnswer::content(QByteArray::fromStdString(
+                                                 MinisignKeys::read(root / "other.dmg.minisig"))));
+             return s.tls.origin();
+         },
+         kNotVerified, ""},
+        {"endless signature",
+         [&](Servers& s) {
+             image(s, HttpAnswer::content(QByteArray(30000, 'q')));
+             s.tls.setAnswer(kSignaturePath, HttpAnswer::streamed(-1, std::nullopt));
+             return s.tls.origin();
+         },
+         kNotVerified, ""},
+    };
+    limits.image = 8 << 20;
+    limits.imageTimeoutMs = 500;
+    limits.messageTimeoutMs = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        Servers servers{LocalHttpServer(HttpAnswer::notFound()),
+                        LocalHttpServer(HttpAnswer::notFound(), good),
+                        LocalHttpServer(HttpAnswer::notFound(), stranger)};
+        const std::string origin = c.serve(servers);
+        QElapsedTimer clock;
+        clock.start();
+        test::resetPeak();
+        const long start = test::currentKiB();
+        auto& u = updates(origin);
+        u.AppleUpdate_Action();
+        ASSERT_TRUE(waitFor([&] { return ended && !u.busy(); }));
+        EXPECT_LT(test::peakKiB() - start, 64 * 1024) << "memory bounded";
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(dialogs.messages(), c.message.empty() ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{c.message});
+        if (!c.resultStat.empty()) {
+            ASSERT_NE(u.downloadWindow(), nullptr);
+            EXPECT_EQ(u.downloadWindow()->resultStat()->text().toStdString(), c.resultStat);
+        }
+        if (u.downloadWindow() != nullptr) {
+            EXPECT_TRUE(u.downloadWindow()->closeButton()->isVisible());
+            u.downloadWindow()->close();
+        }
+        EXPECT_EQ(onDesktop("QuorvelProUnreg1_3.dmg"), c.placed);
+        if (!c.placed) {
+            EXPECT_TRUE(std::filesystem::is_empty(places.desktop));
+        }
+        expectNoDownloadLeft();
     }
 }
 
 TEST_F(UpdatesTest, TheMessageFileOffersTheDownloadInTheServersWording) {
     const std::string lower = "a new update is available, download it now?";
+    // A link planted at the old fixed name is never written through.
+    root.write("bashrc", "mine");
+    std::filesystem::create_directories(places.temp);
+    std::filesystem::create_symlink(root / "bashrc", places.temp / "QuorvelProUnregMess3.txt");
     HttpAnswer answer;
     answer.chunks = {QByteArray::fromStdString("Quorvel Pro\n" + lower + "\nthanks\n")};
     LocalHttpServer server(answer);
@@ -137,6 +358,7 @@ TEST_F(UpdatesTest, TheMessageFileOffersTheDownloadInTheServersWording) {
     EXPECT_EQ(dialogs.shown()[0].text, lower);
     EXPECT_EQ(u.downloadWindow(), nullptr) << "No: nothing downloaded";
     EXPECT_EQ(u.messageLines().size(), 3u);
+    EXPECT_EQ(root.read("bashrc"), "mine");
 
     // The prompt as the last line offers nothing.
     answer.chunks = {QByteArray::fromStdString("Quorvel Pro\n" + lower + "\n")};
@@ -147,12 +369,49 @@ TEST_F(UpdatesTest, TheMessageFileOffersTheDownloadInTheServersWording) {
     EXPECT_EQ(dialogs.shown().size(), 1u);
 }
 
+TEST_F(UpdatesTest, HostileMessageFilesAreNoMessage) {
+    const TlsIdentity good = TlsIdentity::make(root.path(), "127.0.0.1");
+    http.trustForTests({good.certificate});
+    // The prompt, then more text than a message file may have: no question.
+    const QByteArray prompt = "news\nA New Update is available, download it now?\nend\n";
+    struct Case {
+        const char* name;
+        HttpAnswer answer;
+    };
+    HttpAnswer longer = HttpAnswer::content(prompt + QByteArray(64 * 1024, 'x') + "\n" + prompt);
+    HttpAnswer endless = HttpAnswer::streamed(-1, std::nullopt);
+    HttpAnswer drip = HttpAnswer::streamed(4000, std::nullopt, 20, 1);
+    const Case cases[] = {
+        {"longer than 64 KiB", longer}, {"endless", endless}, {"slow drip", drip}};
+    limits.messageTimeoutMs = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server(c.answer, good);
+        test::resetPeak();
+        const long start = test::currentKiB();
+        auto& u = updates(server);
+        u.startUpCheck();
+        ASSERT_TRUE(waitFor([&] { return !u.busy(); }, 5000));
+        EXPECT_LT(test::peakKiB() - start, 64 * 1024);
+        EXPECT_TRUE(u.messageLines().empty());
+        EXPECT_TRUE(dialogs.shown().empty());
+        expectNoDownloadLeft();
+    }
+    // Within the limit, over TLS: the question is asked.
+    LocalHttpServer server(HttpAnswer::content(prompt), good);
+    auto& u = updates(server);
+    dialogs.answerYesNo(platform::kNo);
+    u.startUpCheck();
+    ASSERT_TRUE(waitFor([&] { return !u.busy(); }));
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
 // An Http that must not be used.
 class NoHttp : public platform::Http {
 public:
-    std::unique_ptr<platform::HttpTransfer> get(std::string_view url, const std::filesystem::path&,
-                                                Events) override {
-        ADD_FAILURE() << "unexpected request for " << url;
+    std::unique_ptr<platform::HttpTransfer> start(const platform::HttpRequest& request,
+                                                  Events) override {
+        ADD_FAILURE() << "unexpected request for " << request.url;
         return nullptr;
     }
 };
@@ -173,16 +432,15 @@ TEST_F(StartUpCheckTest, TheUpdateFlagDecidesWhetherAnyRequestIsMade) {
     root.write("config/Quorvel/Prefs", "0\n\nyes\n");
     start();
     EXPECT_EQ(http.requested,
-              std::vector<std::string>{"http://127.0.0.1:9/quorvel/QuorvelProUnregMess3.txt"});
+              std::vector<std::string>{"https://127.0.0.1:9/quorvel/QuorvelProUnregMess3.txt"});
     // Unanswered (refused by the scripted client): silent.
     http.deliver();
     EXPECT_TRUE(dialogs.shown().empty());
     window().commands().action(QStringLiteral("AppleUpdate"))->trigger();
     ASSERT_NE(window().updates().downloadWindow(), nullptr);
     EXPECT_EQ(http.requested.back(),
-              std::string(::getenv("QUORVEL_WEB_SITE") != nullptr ? ::getenv("QUORVEL_WEB_SITE")
-                                                                  : "www.plenwick.com") +
-                  "/Quorvel/QuorvelProUnreg1_3.dmg");
+              update::imageUrl(update::siteFrom(store::processEnvironment())));
+    EXPECT_EQ(http.requested.back().rfind("https://", 0), 0u);
     ::unsetenv("QUORVEL_UPDATE_SERVER");
 }
 
