@@ -8,8 +8,6 @@
 // as fast as the client takes it, or one piece every dripMs; an endless one stops only when
 // the client goes (or, as a bound, after kEndlessCap bytes).
 
-#include "support/temp_dir.hpp"
-
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -237,9 +235,15 @@ private:
         auto left = std::make_shared<qint64>(*answer.streamBytes < 0 ? HttpAnswer::kEndlessCap
                                                                      : *answer.streamBytes);
         const QByteArray piece(answer.piece, 'x');
-        auto send = [socket, left, piece](bool one) {
+        // What waits to be sent, the TLS layer's encrypted bytes included: the next pieces are
+        // made only when little is left, so that the server's memory stays small.
+        auto backlog = [socket] {
+            const auto* tls = qobject_cast<QSslSocket*>(socket);
+            return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+        };
+        auto send = [socket, left, piece, backlog](bool one) {
             while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState &&
-                   socket->bytesToWrite() < 4 * piece.size()) {
+                   backlog() < 4 * piece.size()) {
                 const qint64 n = std::min<qint64>(*left, piece.size());
                 socket->write(piece.constData(), n);
                 *left -= n;
@@ -247,7 +251,7 @@ private:
                     break;
                 }
             }
-            if (*left == 0 && socket->bytesToWrite() == 0) {
+            if (*left == 0 && backlog() == 0) {
                 socket->disconnectFromHost();
             }
         };
@@ -258,7 +262,15 @@ private:
             timer->start();
             return;
         }
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [send] { send(false); });
+        // Refilled from the event loop, never from inside the socket's own writing.
+        QObject::connect(
+            socket, &QTcpSocket::bytesWritten, socket, [send] { send(false); },
+            Qt::QueuedConnection);
+        if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
+            QObject::connect(
+                tls, &QSslSocket::encryptedBytesWritten, tls, [send] { send(false); },
+                Qt::QueuedConnection);
+        }
         send(false);
     }
 

@@ -185,7 +185,7 @@ TEST_F(PlaceImageTest, UnverifiedImagesAreDeletedAndNeverPlaced) {
     std::string flipped = good;
     const auto line2 = flipped.find('\n') + 20;
     flipped[line2] = flipped[line2] == 'A' ? 'B' : 'A';
-    // The legacy algorithm letters on a pre-hashed signature and the other way round.
+    // The signature without its trusted comment and global signature.
     std::string truncated = good.substr(0, good.find("trusted comment"));
 
     struct Case {

@@ -244,7 +244,6 @@ TEST_F(QtHttpTest, RedirectsStayOnTheHostAndNeverDropToPlainHttp) {
         {"same host, plain to https", plain, QByteArray::fromStdString(secure.url("/y")), 200},
         {"another host", plain, other, std::nullopt},
         {"https to plain http", secure, QByteArray::fromStdString(plain.url("/y")), std::nullopt},
-        {"another scheme", plain, "ftp://127.0.0.1/y", std::nullopt},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -206,6 +206,7 @@ TEST_F(UpdatesTest, HostileServersLeaveNothingAndSayWhy) {
         std::string message;    // the message box, or none
         std::string resultStat; // the window's error line, or none
         bool placed = false;
+        std::uint64_t maxImage = 8 << 20; // small, so that the huge answers end at once
     };
     const auto image = [](Servers& s, HttpAnswer a) { s.tls.setAnswer(kImagePath, a); };
     const Case cases[] = {
@@ -241,6 +242,12 @@ TEST_F(UpdatesTest, HostileServersLeaveNothingAndSayWhy) {
              return s.tls.origin();
          },
          kTooLarge, ""},
+        {"600 MB body within the build's maximum, unsigned",
+         [&](Servers& s) {
+             s.plain.setAnswer(kImagePath, HttpAnswer::streamed(600'000'000, 600'000'000));
+             return s.plain.origin();
+         },
+         kNotVerified, "", false, update::Limits::builtMaxImage()},
         {"slow drip",
          [&](Servers& s) {
              image(s, HttpAnswer::streamed(20000, 20000, 20, 1));
@@ -303,8 +310,6 @@ TEST_F(UpdatesTest, HostileServersLeaveNothingAndSayWhy) {
          },
          kNotVerified, ""},
     };
-    limits.image = 8 << 20;
-    limits.imageTimeoutMs = 500;
     limits.messageTimeoutMs = 2000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,15 +318,19 @@ TEST_F(UpdatesTest, HostileServersLeaveNothingAndSayWhy) {
                         LocalHttpServer(HttpAnswer::notFound(), good),
                         LocalHttpServer(HttpAnswer::notFound(), stranger)};
         const std::string origin = c.serve(servers);
+        limits.image = c.maxImage;
+        limits.imageTimeoutMs = c.maxImage > (8u << 20) ? 60000 : 500;
         QElapsedTimer clock;
         clock.start();
         test::resetPeak();
         const long start = test::currentKiB();
         auto& u = updates(origin);
         u.AppleUpdate_Action();
-        ASSERT_TRUE(waitFor([&] { return ended && !u.busy(); }));
+        ASSERT_TRUE(waitFor([&] { return ended && !u.busy(); }, 30000));
         EXPECT_LT(test::peakKiB() - start, 64 * 1024) << "memory bounded";
-        EXPECT_LT(clock.elapsed(), 5000);
+        if (c.maxImage <= (8u << 20)) {
+            EXPECT_LT(clock.elapsed(), 3000) << "stopped at once";
+        }
         EXPECT_EQ(dialogs.messages(), c.message.empty() ? std::vector<std::string>{}
                                                         : std::vector<std::string>{c.message});
         if (!c.resultStat.empty()) {
