@@ -269,6 +269,14 @@ TEST_F(QtHttpTest, RedirectsStayOnTheHostAndNeverDropToPlainHttp) {
     ASSERT_TRUE(waitFor([&] { return seen.ended(); }));
     ASSERT_TRUE(seen.error);
     EXPECT_EQ(seen.error->code, QNetworkReply::SslHandshakeFailedError);
+    // Trusted, but made out to another name than the host asked for: refused all the same.
+    http.trustForTests({tls.certificate, stranger.certificate});
+    LocalHttpServer misnamed(HttpAnswer::body(10), stranger);
+    Observed again;
+    auto second = http.start({misnamed.url("/x"), {}}, again.events());
+    ASSERT_TRUE(waitFor([&] { return again.ended(); }));
+    ASSERT_TRUE(again.error);
+    EXPECT_EQ(again.error->code, QNetworkReply::SslHandshakeFailedError);
 }
 
 TEST_F(QtHttpTest, CancelledOrDestroyedTransfersRaiseNothingMore) {
