@@ -80,7 +80,7 @@ enum class Outcome {
 // when it was a success, announced at least kSmallestImage bytes and all of them arrived.
 Outcome judgeAnswer(int status, std::uint64_t received, std::uint64_t announced, bool brokenOff);
 
-// The Part's own message of an outcome (NoUpdates, Complete, Interrupted, NotMoved); empty for
+// The long-standing message of an outcome (NoUpdates, Complete, Interrupted, NotMoved); empty for
 // the others, whose texts are the window's.
 std::string_view outcomeMessage(Outcome outcome);
 
