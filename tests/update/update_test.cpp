@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <map>
 
 using namespace quorvel;
@@ -216,6 +217,35 @@ TEST_F(PlaceImageTest, UnverifiedImagesAreDeletedAndNeverPlaced) {
         EXPECT_FALSE(std::filesystem::exists(file)) << "deleted";
         EXPECT_TRUE(std::filesystem::is_empty(desktop)) << "nothing placed";
     }
+}
+
+TEST(MoveToFreeName, AcrossFileSystemsTheCopyIsNamedOnlyWhole) {
+    // The temporary folder is often a tmpfs and the Desktop on disk.
+    std::string shm = "/dev/shm/quorvel-test-XXXXXX";
+    struct stat a {
+    }, b{};
+    TempDir dir;
+    if (::mkdtemp(shm.data()) == nullptr || ::stat(shm.c_str(), &a) != 0 ||
+        ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+        GTEST_SKIP() << "no second file system";
+    }
+    const std::filesystem::path from = std::filesystem::path(shm) / "incomplete";
+    const std::string content(3 << 20, 'm');
+    { std::ofstream(from, std::ios::binary) << content; }
+    dir.write("Desktop/image.dmg", "old");
+    std::error_code ec;
+    const auto placed = update::moveToFreeName(from, dir / "Desktop", "image.dmg", ec);
+    std::filesystem::remove_all(shm);
+    ASSERT_TRUE(placed) << ec.message();
+    EXPECT_EQ(*placed, dir / "Desktop/image 2.dmg");
+    EXPECT_EQ(dir.read("Desktop/image 2.dmg"), content);
+    EXPECT_EQ(dir.read("Desktop/image.dmg"), "old");
+    EXPECT_EQ(test::permissionsOf(*placed), 0600u);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir / "Desktop")) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u) << "no temporary file left beside them";
 }
 
 TEST(MinisignKey, TheKeyIsTheBase64LineOrTheWholeFile) {
