@@ -7,7 +7,7 @@ packages=(
     libsodium-dev libicu-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    poppler-utils unzip age wamerican time fonts-dejavu-core
+    poppler-utils unzip age diceware time fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

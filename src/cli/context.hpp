@@ -105,7 +105,10 @@ public:
     // usage error, which has been printed (then return kExitUsage).
     bool parse(const std::vector<std::string>& args, std::initializer_list<Option> options = {},
                size_t minPositionals = 0, size_t maxPositionals = 0);
+    bool parse(const std::vector<std::string>& args, const std::vector<Option>& options,
+               size_t minPositionals, size_t maxPositionals);
 
+    const std::string& name() const { return name_; }
     const Arguments& args() const { return args_; }
     const std::string& positional(size_t i) const { return args_.positionals().at(i); }
     const store::Places& places() const { return places_; }
