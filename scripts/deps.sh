@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     poppler-utils unzip age diceware time fonts-dejavu-core
+    dpkg-dev librsvg2-bin lintian appstream desktop-file-utils shared-mime-info
 )
 missing=()
 for p in "${packages[@]}"; do

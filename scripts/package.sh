@@ -50,7 +50,7 @@ fail() {
 }
 
 # Lintian: no error (warnings are shown).
-lintian --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
 cat "$work/lintian.txt"
 if grep -q '^E: ' "$work/lintian.txt"; then
     fail "lintian reports errors"
@@ -87,6 +87,12 @@ if desktop-file-validate "$work/root/usr/share/applications/quorvel.desktop" | g
 fi
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/com.plenwick.quorvel.metainfo.xml" ||
     fail "appstreamcli validate reports problems"
+# The MIME types compile, with the magic rule of enciphered documents.
+mkdir -p "$work/mime/packages"
+cp /usr/share/mime/packages/freedesktop.org.xml "$work/root/usr/share/mime/packages/quorvel-mime.xml" \
+    "$work/mime/packages/"
+update-mime-database "$work/mime" >/dev/null 2>&1 || fail "update-mime-database refuses the MIME types"
+grep -q 'application/x-quorvel-enc' "$work/mime/magic" || fail "no magic rule for enciphered documents"
 version="$("$work/root/usr/bin/quorvel-cli" --version)" || fail "quorvel-cli --version failed"
 [ "$version" = "quorvel-cli $(dpkg-deb -f "$deb" Version)" ] ||
     fail "quorvel-cli --version says \"$version\""
