@@ -33,8 +33,8 @@ const char* const kProgramHelp =
     "  -h, --help         print this help and stop\n"
     "  -v, --version      print the version and stop\n\n"
     "Help > Quorvel Help (F1) opens the help book.\n\n"
-    "Exit status: 0 when the window was closed or took the files, 1 when the window could not\n"
-    "start, 2 on wrong usage.\n";
+    "Exit status: 0 when the window was closed or a running window took the files, 2 on wrong\n"
+    "usage or without a display.\n";
 
 ProgramArguments parseProgramArguments(const QStringList& arguments) {
     ProgramArguments result;

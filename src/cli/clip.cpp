@@ -95,6 +95,11 @@ int act(Context& ctx) {
     const std::string label =
         e.labels[*n].empty() ? "value " + std::to_string(*n + 1) : e.labels[*n];
 
+    // A program without a window of its own may not set the Wayland clipboard; through X11
+    // (XWayland where the desktop runs Wayland) it may, and the desktop shares the two.
+    if (std::getenv("DISPLAY") != nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
     int argc = 1;
     char program[] = "quorvel-cli";
     char* argv[] = {program, nullptr};

@@ -124,7 +124,7 @@ TEST_F(StartUpWindow, DocumentsGivenBeforeSignInWaitOnTheLoginPanel) {
     handoff->open({QString::fromStdString(a.string()), QString::fromStdString(b.string())});
     EXPECT_EQ(handoff->waiting(), 2);
     EXPECT_TRUE(handoff->note()->isVisibleTo(&window()));
-    EXPECT_TRUE(handoff->note()->text().contains(QStringLiteral("2 documents")));
+    EXPECT_TRUE(handoff->note()->text().startsWith(QStringLiteral("2 document")));
 
     ASSERT_EQ(window().session().installation().createAccount("ann", "pw", "pw").status,
               users::CreateStatus::Created);
