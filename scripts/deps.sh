@@ -7,7 +7,8 @@ packages=(
     libsodium-dev libicu-dev libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    poppler-utils unzip age wamerican time fonts-dejavu-core
+    poppler-utils unzip age diceware time fonts-dejavu-core
+    dpkg-dev librsvg2-bin lintian appstream desktop-file-utils shared-mime-info
     minisign openssl
 )
 missing=()

@@ -107,6 +107,14 @@ Commands::Commands(QMainWindow* window) : QObject(window) {
     add(customize, "backup", "Backup or Restore..", "", false)
         ->setMenuRole(QAction::ApplicationSpecificRole);
 
+    QMenu* help = bar->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
+    QAction* book = help->addAction(tr("Quorvel Help"));
+    book->setObjectName(QStringLiteral("HelpBook"));
+    book->setShortcut(QKeySequence::HelpContents);
+    book->setMenuRole(QAction::NoRole);
+    actions_.insert(book->objectName(), book);
+
     toolBar_ = window->addToolBar(QStringLiteral("Toolbar"));
     toolBar_->setObjectName(QStringLiteral("Toolbar"));
     toolBar_->setMovable(false);

@@ -1,6 +1,7 @@
 #include "app/help_book.hpp"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 namespace quorvel::app {
 
@@ -21,6 +22,17 @@ registerHelpBook(const std::vector<std::filesystem::path>& candidates, platform:
     services.beep();
     dialogs.message("There was a problem registering Apple Help.");
     return std::nullopt;
+}
+
+bool openHelpBook(const std::vector<std::filesystem::path>& candidates, platform::Dialogs& dialogs,
+                  platform::Services& services) {
+    const auto book = registerHelpBook(candidates, dialogs, services);
+    if (!book) {
+        return false;
+    }
+    const QUrl page = QUrl::fromLocalFile(QString::fromStdString((*book / "index.html").string()));
+    services.openUrl(page.toString(QUrl::FullyEncoded).toStdString());
+    return true;
 }
 
 } // namespace quorvel::app

@@ -19,4 +19,9 @@ std::optional<std::filesystem::path>
 registerHelpBook(const std::vector<std::filesystem::path>& candidates, platform::Dialogs& dialogs,
                  platform::Services& services);
 
+// Help > "Quorvel Help": hands the help book's first page to the browser. When no candidate holds
+// the book: beep and tell the user, as at start-up. True when the browser was asked.
+bool openHelpBook(const std::vector<std::filesystem::path>& candidates, platform::Dialogs& dialogs,
+                  platform::Services& services);
+
 } // namespace quorvel::app

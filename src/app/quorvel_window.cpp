@@ -1,6 +1,7 @@
 #include "app/quorvel_window.hpp"
 
 #include "about/gui/about_box.hpp"
+#include "app/help_book.hpp"
 #include "app/main_form.hpp"
 #include "backup/backup.hpp"
 #include "backup/gui/backup_restore.hpp"
@@ -166,6 +167,8 @@ void Quorvel::connectCommands() {
         close();
         QApplication::quit();
     });
+    connect(commands_->action(QStringLiteral("HelpBook")), &QAction::triggered, this,
+            [this] { openHelpBook(helpBookCandidates(), dialogs_, services_); });
 }
 
 void Quorvel::open() {

@@ -34,24 +34,18 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the entry was stored, 1 when signing in fails, the title is refused,\n"
     "the category is unknown or the entry cannot be saved, 2 on wrong usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("add", kUsage, out, err);
-    if (!ctx.parse(args, {{"--title", true},
-                          {"--category", true},
-                          {"--value1", true, false, "--username"},
-                          {"--value3", true, false, "--url"},
-                          {"--value4", true, false, "--notes"},
-                          {"--generate"}})) {
-        return kExitUsage;
-    }
-    auto title = ctx.args().value("--title");
-    if (!title) {
+// Refused before a password is asked for.
+int check(Context& ctx) {
+    if (!ctx.args().value("--title")) {
         return ctx.usageError("--title T is required");
     }
-    users::Session* session = ctx.signIn();
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+    return kExitOk;
+}
+
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
+    auto title = ctx.args().value("--title");
+    users::Session* session = ctx.session();
     records::RecordBook& book = session->records();
     records::Categories& categories = session->installation().categories();
     const std::string categoryName =
@@ -103,7 +97,19 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{Command{"add", "add an entry", kHelp, &run}};
+const Registration registration{Command{.name = "add",
+                                        .summary = "add an entry",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .options = {{"--title", true},
+                                                    {"--category", true},
+                                                    {"--value1", true, false, "--username"},
+                                                    {"--value3", true, false, "--url"},
+                                                    {"--value4", true, false, "--notes"},
+                                                    {"--generate"}},
+                                        .needs = Needs::UserWithEntries,
+                                        .check = &check,
+                                        .act = &act}};
 
 } // namespace
 

@@ -21,17 +21,9 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the category was added, 1 when signing in fails or the category is\n"
     "refused or cannot be saved, 2 on wrong usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("add-category", kUsage, out, err);
-    if (!ctx.parse(args,
-                   {{"--label1", true}, {"--label2", true}, {"--label3", true}, {"--label4", true}},
-                   1, 1)) {
-        return kExitUsage;
-    }
-    users::Session* session = ctx.signIn(false);
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
+    users::Session* session = ctx.session();
     records::Labels labels;
     for (size_t n = 0; n < 4; ++n) {
         labels[n] = ctx.args().value("--label" + std::to_string(n + 1)).value_or("");
@@ -57,7 +49,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{Command{"add-category", "add a custom category", kHelp, &run}};
+const Registration registration{Command{
+    .name = "add-category",
+    .summary = "add a custom category",
+    .help = kHelp,
+    .usage = kUsage,
+    .options = {{"--label1", true}, {"--label2", true}, {"--label3", true}, {"--label4", true}},
+    .minArgs = 1,
+    .maxArgs = 1,
+    .needs = Needs::User,
+    .act = &act}};
 
 } // namespace
 

@@ -24,11 +24,8 @@ constexpr std::string_view kHelp =
     "  --json     prints {\"archive\": PATH}\n\n"
     "Exit status: 0 when the archive was saved, 1 when it could not be made, 2 on wrong usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("backup", kUsage, out, err);
-    if (!ctx.parse(args, {{"--to", true}})) {
-        return kExitUsage;
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
     const std::filesystem::path location =
         ctx.args().value("--to").value_or(backup::defaultLocation(ctx.places()).string());
     std::error_code ec;
@@ -48,8 +45,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{
-    Command{"backup", "back up the data files into a dated archive", kHelp, &run}};
+const Registration registration{Command{.name = "backup",
+                                        .summary = "back up the data files into a dated archive",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .options = {{"--to", true}},
+                                        .act = &act}};
 
 } // namespace
 

@@ -21,15 +21,9 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success, 1 when the data folder holds no installation, 2 on wrong\n"
     "usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("categories", kUsage, out, err);
-    if (!ctx.parse(args)) {
-        return kExitUsage;
-    }
-    users::Session* session = ctx.openInstallation();
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
+    users::Session* session = ctx.session();
     const records::Categories& categories = session->installation().categories();
     struct Row {
         std::string name;
@@ -83,8 +77,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{
-    Command{"categories", "list the categories and their labels", kHelp, &run}};
+const Registration registration{Command{.name = "categories",
+                                        .summary = "list the categories and their labels",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .needs = Needs::Installation,
+                                        .act = &act}};
 
 } // namespace
 

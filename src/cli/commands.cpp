@@ -1,5 +1,6 @@
 #include "cli/commands.hpp"
 
+#include "about/about.hpp"
 #include "cli/context.hpp"
 
 #include <algorithm>
@@ -11,6 +12,10 @@ namespace {
 std::vector<Command>& registry() {
     static std::vector<Command> all;
     return all;
+}
+
+bool isVersion(std::string_view arg) {
+    return arg == "--version" || arg == "-V";
 }
 
 bool isHelp(std::string_view arg) {
@@ -30,7 +35,8 @@ void printUsage(std::ostream& out) {
            "                     terminal without echo\n"
            "  --password-stdin   read the password, and every other secret the command asks\n"
            "                     for, from standard input, one per line in the order asked\n"
-           "  --json             output for scripts\n\n"
+           "  --json             output for scripts\n"
+           "  -V, --version      print the version and stop\n\n"
            "Exit status: 0 on success, 1 on a failure the message explains, 2 on wrong usage.\n\n"
            "Commands:\n";
     std::size_t width = 0;
@@ -40,6 +46,36 @@ void printUsage(std::ostream& out) {
     for (const Command& c : commands()) {
         out << "  " << c.name << std::string(width - c.name.size() + 2, ' ') << c.summary << "\n";
     }
+}
+
+// The shared opening of a command that gives act (see commands.hpp).
+int runShared(const Command& c, const std::vector<std::string>& args, std::ostream& out,
+              std::ostream& err) {
+    Context ctx(c.name, c.usage, out, err);
+    if (!ctx.parse(args, c.options, c.minArgs, c.maxArgs)) {
+        return kExitUsage;
+    }
+    if (c.check != nullptr) {
+        if (int code = c.check(ctx); code != kExitOk) {
+            return code;
+        }
+    }
+    switch (c.needs) {
+    case Needs::Arguments:
+        break;
+    case Needs::Installation:
+        if (ctx.openInstallation() == nullptr) {
+            return ctx.exitCode();
+        }
+        break;
+    case Needs::User:
+    case Needs::UserWithEntries:
+        if (ctx.signIn(c.needs == Needs::UserWithEntries) == nullptr) {
+            return ctx.exitCode();
+        }
+        break;
+    }
+    return c.act(ctx);
 }
 
 const Command* find(std::string_view name) {
@@ -64,12 +100,16 @@ const std::vector<Command>& commands() {
     return registry();
 }
 
+std::string version() {
+    return about::programVersion();
+}
+
 int dispatch(const std::vector<std::string>& all, std::ostream& out, std::ostream& err) {
     // Global options before the command name are kept for the command's own parsing.
     std::vector<std::string> leading;
     size_t first = 0;
     while (first < all.size() && all[first].size() > 1 && all[first][0] == '-' &&
-           !isHelp(all[first])) {
+           !isHelp(all[first]) && !isVersion(all[first])) {
         std::string_view a = all[first];
         const Option* global = nullptr;
         for (const Option& o : globalOptions()) {
@@ -99,6 +139,10 @@ int dispatch(const std::vector<std::string>& all, std::ostream& out, std::ostrea
         printUsage(err);
         return 2;
     }
+    if (isVersion(args[0])) {
+        out << "quorvel-cli " << version() << "\n";
+        return 0;
+    }
     if (isHelp(args[0])) {
         if (args.size() > 1) {
             if (const Command* c = find(args[1])) {
@@ -125,7 +169,7 @@ int dispatch(const std::vector<std::string>& all, std::ostream& out, std::ostrea
         out << c->help;
         return 0;
     }
-    return c->run(rest, out, err);
+    return c->run != nullptr ? c->run(rest, out, err) : runShared(*c, rest, out, err);
 }
 
 } // namespace quorvel::cli

@@ -180,6 +180,11 @@ Context::~Context() = default;
 
 bool Context::parse(const std::vector<std::string>& args, std::initializer_list<Option> options,
                     size_t minPositionals, size_t maxPositionals) {
+    return parse(args, std::vector<Option>(options), minPositionals, maxPositionals);
+}
+
+bool Context::parse(const std::vector<std::string>& args, const std::vector<Option>& options,
+                    size_t minPositionals, size_t maxPositionals) {
     std::vector<Option> all(options);
     all.insert(all.end(), globalOptions().begin(), globalOptions().end());
     std::vector<std::string> full = leadingArguments();

@@ -3,17 +3,9 @@
 // places of the files, the user to sign in, the output form), the exit codes, the wording of
 // failures, reading secrets and signing in.
 //
-// A command's run function typically reads:
-//
-//   Context ctx("ls", kUsage, out, err);
-//   if (!ctx.parse(args, {{"--category", true}, {"--search", true}})) {
-//       return kExitUsage;
-//   }
-//   users::Session* session = ctx.signIn();
-//   if (session == nullptr) {
-//       return ctx.exitCode();
-//   }
-//   ... core operations with session->user(), session->records() ...
+// Most commands do not make a Context themselves: they describe their options and what they
+// need, and the dispatcher parses, checks and signs in for them (see commands.hpp); their
+// work receives the Context ready, session() signed in where asked.
 //
 // Global options, accepted before the command name and among the command's own options:
 //   --data-dir DIR     (QUORVEL_DATA_DIR)     the data files ("._code", the user list, ...)
@@ -105,7 +97,10 @@ public:
     // usage error, which has been printed (then return kExitUsage).
     bool parse(const std::vector<std::string>& args, std::initializer_list<Option> options = {},
                size_t minPositionals = 0, size_t maxPositionals = 0);
+    bool parse(const std::vector<std::string>& args, const std::vector<Option>& options,
+               size_t minPositionals, size_t maxPositionals);
 
+    const std::string& name() const { return name_; }
     const Arguments& args() const { return args_; }
     const std::string& positional(size_t i) const { return args_.positionals().at(i); }
     const store::Places& places() const { return places_; }

@@ -22,11 +22,8 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the user was added, 1 when it was refused or could not be saved,\n"
     "2 on wrong usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("create-user", kUsage, out, err);
-    if (!ctx.parse(args, {}, 1, 1)) {
-        return kExitUsage;
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
     const std::string& name = ctx.positional(0);
     if (name.empty()) {
         return ctx.usageError("the user name is empty");
@@ -68,8 +65,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{
-    Command{"create-user", "add a user to the installation", kHelp, &run}};
+const Registration registration{Command{.name = "create-user",
+                                        .summary = "add a user to the installation",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .minArgs = 1,
+                                        .maxArgs = 1,
+                                        .act = &act}};
 
 } // namespace
 

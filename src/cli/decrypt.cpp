@@ -4,6 +4,8 @@
 #include "cli/commands.hpp"
 #include "cli/documents.hpp"
 
+#include <cstdint>
+
 namespace quorvel::cli {
 
 namespace {
@@ -25,12 +27,20 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when every file was deciphered, 1 when signing in failed or any file was\n"
     "missing, unreadable or did not decipher, 2 on wrong usage, 130 when interrupted.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    return runDocumentCommand({"decrypt", kUsage, crypt::Direction::Decipher}, args, out, err);
+int act(Context& ctx) {
+    return runDocumentCommand(ctx, crypt::Direction::Decipher);
 }
 
-const Registration registration{
-    Command{"decrypt", "decipher documents and notes onto the desktop", kHelp, &run}};
+const Registration registration{Command{.name = "decrypt",
+                                        .summary = "decipher documents and notes onto the desktop",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .options = documentOptions(),
+                                        .minArgs = 1,
+                                        .maxArgs = SIZE_MAX,
+                                        .needs = Needs::User,
+                                        .check = &checkDocumentCommand,
+                                        .act = &act}};
 
 } // namespace
 

@@ -43,25 +43,26 @@ private:
 
 } // namespace
 
-int runDocumentCommand(const DocumentCommand& command, const std::vector<std::string>& args,
-                       std::ostream& out, std::ostream& err) {
-    Context ctx(command.name, command.usage, out, err);
-    const bool encipher = command.direction == crypt::Direction::Encipher;
-    if (!ctx.parse(args, {{"--output-dir", true, false, "-o"}, {"--keep-source"}}, 1, SIZE_MAX)) {
-        return kExitUsage;
-    }
-    if (!encipher && ctx.args().has("--keep-source")) {
+std::vector<Option> documentOptions() {
+    return {{"--output-dir", true, false, "-o"}, {"--keep-source"}};
+}
+
+int checkDocumentCommand(Context& ctx) {
+    if (ctx.name() == "decrypt" && ctx.args().has("--keep-source")) {
         return ctx.usageError("--keep-source is for encrypt (decrypt never moves its files)");
     }
-    // Files first: a missing file is reported with the others, after signing in.
+    return kExitOk;
+}
+
+int runDocumentCommand(Context& ctx, crypt::Direction direction) {
+    std::ostream& out = ctx.out();
+    const bool encipher = direction == crypt::Direction::Encipher;
+    // A missing file is reported with the others.
     std::vector<crypt::BatchItem> items;
     for (const std::string& file : ctx.args().positionals()) {
         items.push_back({file, std::filesystem::path(file).filename().string()});
     }
-    users::Session* session = ctx.signIn(false);
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+    users::Session* session = ctx.session();
     crypt::BatchTarget target =
         encipher ? crypt::encipherTarget(ctx.places()) : crypt::decipherTarget(ctx.places());
     if (auto dir = ctx.args().value("--output-dir")) {
@@ -79,7 +80,7 @@ int runDocumentCommand(const DocumentCommand& command, const std::vector<std::st
         out << "[";
     }
     const crypt::BatchResult result =
-        crypt::runBatch(command.direction, key, items, target, &g_interrupted, {},
+        crypt::runBatch(direction, key, items, target, &g_interrupted, {},
                         [&](std::size_t i, const crypt::FileResult& r) {
                             const std::string& file = items[i].path;
                             if (!r.message.empty()) {

@@ -4,23 +4,22 @@
 
 #include "crypt/documents.hpp"
 
-#include <ostream>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace quorvel::cli {
 
-struct DocumentCommand {
-    std::string_view name;  // "encrypt"
-    std::string_view usage; // printed after a usage error
-    crypt::Direction direction;
-};
+class Context;
+struct Option;
 
-// Runs the command: exit 0 when every file was done, 1 when any was not (missing, unreadable,
-// not deciphered, not written, not moved to the Trash) or signing in failed, 2 on wrong usage,
-// 130 when stopped by an interrupt (nothing half-written is left).
-int runDocumentCommand(const DocumentCommand& command, const std::vector<std::string>& args,
-                       std::ostream& out, std::ostream& err);
+// The options of both commands.
+std::vector<Option> documentOptions();
+
+// Checks made before signing in (--keep-source is for encrypt only).
+int checkDocumentCommand(Context& ctx);
+
+// Runs the command, signed in: exit 0 when every file was done, 1 when any was not (missing,
+// unreadable, not deciphered, not written, not moved to the Trash), 130 when stopped by an
+// interrupt (nothing half-written is left).
+int runDocumentCommand(Context& ctx, crypt::Direction direction);
 
 } // namespace quorvel::cli

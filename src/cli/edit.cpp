@@ -32,18 +32,8 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the entry was changed, 1 when signing in fails, no entry has the\n"
     "title, the category is unknown or the entry cannot be saved, 2 on wrong usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("edit", kUsage, out, err);
-    if (!ctx.parse(args,
-                   {{"--category", true},
-                    {"--value1", true, false, "--username"},
-                    {"--value3", true, false, "--url"},
-                    {"--value4", true, false, "--notes"},
-                    {"--password"},
-                    {"--generate"}},
-                   1, 1)) {
-        return kExitUsage;
-    }
+// Refused before a password is asked for.
+int check(Context& ctx) {
     const Arguments& a = ctx.args();
     if (a.has("--password") && a.has("--generate")) {
         return ctx.usageError("give --password or --generate, not both");
@@ -55,10 +45,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!anything) {
         return ctx.usageError("nothing to change");
     }
-    users::Session* session = ctx.signIn();
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+    return kExitOk;
+}
+
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
+    const Arguments& a = ctx.args();
+    users::Session* session = ctx.session();
     records::RecordBook& book = session->records();
     std::optional<std::string> category;
     if (auto name = a.value("--category")) {
@@ -121,7 +114,21 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{Command{"edit", "change an entry", kHelp, &run}};
+const Registration registration{Command{.name = "edit",
+                                        .summary = "change an entry",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .options = {{"--category", true},
+                                                    {"--value1", true, false, "--username"},
+                                                    {"--value3", true, false, "--url"},
+                                                    {"--value4", true, false, "--notes"},
+                                                    {"--password"},
+                                                    {"--generate"}},
+                                        .minArgs = 1,
+                                        .maxArgs = 1,
+                                        .needs = Needs::UserWithEntries,
+                                        .check = &check,
+                                        .act = &act}};
 
 } // namespace
 

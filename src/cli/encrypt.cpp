@@ -3,6 +3,8 @@
 #include "cli/commands.hpp"
 #include "cli/documents.hpp"
 
+#include <cstdint>
+
 namespace quorvel::cli {
 
 namespace {
@@ -29,12 +31,20 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when every file was enciphered, 1 when signing in failed or any file was\n"
     "not (or stayed out of the Trash), 2 on wrong usage, 130 when interrupted.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    return runDocumentCommand({"encrypt", kUsage, crypt::Direction::Encipher}, args, out, err);
+int act(Context& ctx) {
+    return runDocumentCommand(ctx, crypt::Direction::Encipher);
 }
 
-const Registration registration{
-    Command{"encrypt", "encipher documents into \"Quorvel Encrypted\"", kHelp, &run}};
+const Registration registration{Command{.name = "encrypt",
+                                        .summary = "encipher documents into \"Quorvel Encrypted\"",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .options = documentOptions(),
+                                        .minArgs = 1,
+                                        .maxArgs = SIZE_MAX,
+                                        .needs = Needs::User,
+                                        .check = &checkDocumentCommand,
+                                        .act = &act}};
 
 } // namespace
 

@@ -18,7 +18,8 @@ namespace quorvel::cli {
 void printEntryList(std::ostream& out, std::span<const records::Entry> entries,
                     const std::vector<size_t>& rows, bool json);
 
-// The width of a UTF-8 text in characters (code points), for aligning columns.
+// The width of a UTF-8 text in terminal columns, for aligning columns: East Asian wide and
+// full-width characters take two, combining marks and other zero-width characters none.
 size_t displayWidth(std::string_view text);
 
 } // namespace quorvel::cli
@@ -35,6 +36,12 @@ class Context;
 // selects it); nullopt after printing "no entry titled ...".
 std::optional<size_t> findEntry(Context& ctx, const records::RecordBook& book,
                                 std::string_view title);
+
+// The value of an entry that --attribute NAME names: a label of the entry ("Account No" or
+// "Account No:", letter case ignored), else "username", "password", "url" or "notes" for values
+// 1 to 4. nullopt after printing that the entry has no such value.
+std::optional<size_t> findAttribute(Context& ctx, const records::Entry& entry,
+                                    std::string_view name);
 
 // The options that give values 1, 3 and 4 (value 2, the password, is never an argument).
 inline constexpr std::array<std::string_view, 4> kValueOptions{"--value1", "", "--value3",

@@ -44,19 +44,9 @@ std::optional<int> number(std::string_view text) {
     return value;
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("generate", kUsage, out, err);
-    if (!ctx.parse(args, {{"--length", true},
-                          {"--no-lower"},
-                          {"--no-upper"},
-                          {"--no-digits"},
-                          {"--no-symbols"},
-                          {"--exclude-look-alike"},
-                          {"--passphrase"},
-                          {"--words", true},
-                          {"--separator", true}})) {
-        return kExitUsage;
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
+    std::ostream& err = ctx.err();
     const Arguments& a = ctx.args();
     const bool phrase = a.has("--passphrase") || a.has("--words") || a.has("--separator");
     generate::Generated result;
@@ -113,8 +103,20 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{
-    Command{"generate", "print a new random password or passphrase", kHelp, &run}};
+const Registration registration{Command{.name = "generate",
+                                        .summary = "print a new random password or passphrase",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .options = {{"--length", true},
+                                                    {"--no-lower"},
+                                                    {"--no-upper"},
+                                                    {"--no-digits"},
+                                                    {"--no-symbols"},
+                                                    {"--exclude-look-alike"},
+                                                    {"--passphrase"},
+                                                    {"--words", true},
+                                                    {"--separator", true}},
+                                        .act = &act}};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "cli/commands.hpp"
 #include "cli/context.hpp"
+#include "cli/standard_streams.hpp"
 #include "records/csv.hpp"
 #include "records/record_book.hpp"
 #include "store/files.hpp"
@@ -25,6 +26,8 @@ constexpr std::string_view kHelp =
     "custom category of that name with the labels of \"WebSites\".\n\n"
     "A row whose title is empty or already used (by an entry or an earlier row, letter case\n"
     "ignored) is refused and reported; the other rows are added.\n\n"
+    "FILE \"-\" reads the CSV text from standard input (with --password-stdin after the\n"
+    "password line).\n\n"
     "  --json  prints {\"imported\": N, \"refused\": [MESSAGE, ...],\n"
     "          \"created_categories\": [NAME, ...]}\n\n"
     "Exit status: 0 when every row was added, 1 when a row was refused or the file cannot be\n"
@@ -39,16 +42,29 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!file || file->empty()) {
         return ctx.usageError("--csv FILE is required");
     }
+    // "-" is standard input, read after the sign-in (whose password may come first on it).
+    const bool fromStdin = isStandardStream(*file);
     std::error_code ec;
-    std::optional<std::string> csv = store::readFile(*file, ec);
-    if (!csv) {
-        return ctx.failure("cannot read \"" + *file +
-                           "\": " + (ec ? ec.message() : std::string("no such file")));
+    std::optional<std::string> csv;
+    if (!fromStdin) {
+        csv = store::readFile(*file, ec);
+        if (!csv) {
+            return ctx.failure("cannot read \"" + *file +
+                               "\": " + (ec ? ec.message() : std::string("no such file")));
+        }
     }
     users::Session* session = ctx.signIn();
     if (session == nullptr) {
-        store::wipe(*csv);
+        if (csv) {
+            store::wipe(*csv);
+        }
         return ctx.exitCode();
+    }
+    if (fromStdin) {
+        csv = readStandardInput(ec);
+        if (!csv) {
+            return ctx.failure("cannot read standard input: " + ec.message());
+        }
     }
     records::CsvImport result = records::importCsv(session->user(), session->records(),
                                                    session->installation().categories(), *csv,

@@ -22,15 +22,9 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success (also when nothing is listed), 1 when signing in or loading\n"
     "fails, 2 on wrong usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("ls", kUsage, out, err);
-    if (!ctx.parse(args, {{"--category", true}, {"--search", true}})) {
-        return kExitUsage;
-    }
-    users::Session* session = ctx.signIn();
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
+    users::Session* session = ctx.session();
     const records::RecordBook& book = session->records();
     std::vector<size_t> rows =
         book.filter(ctx.args().value("--category").value_or(std::string(records::kAllRow)));
@@ -42,7 +36,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{Command{"ls", "list entries", kHelp, &run}};
+const Registration registration{Command{.name = "ls",
+                                        .summary = "list entries",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .options = {{"--category", true}, {"--search", true}},
+                                        .needs = Needs::UserWithEntries,
+                                        .act = &act}};
 
 } // namespace
 

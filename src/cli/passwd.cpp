@@ -21,15 +21,9 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the password was changed, 1 when signing in failed, the new passwords\n"
     "differ or are empty, or the files could not be written, 2 on wrong usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("passwd", kUsage, out, err);
-    if (!ctx.parse(args)) {
-        return kExitUsage;
-    }
-    users::Session* session = ctx.signIn(false);
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
+    users::Session* session = ctx.session();
     auto fresh = ctx.secret("New password: ");
     if (!fresh) {
         return ctx.exitCode();
@@ -57,7 +51,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{Command{"passwd", "change a user's password", kHelp, &run}};
+const Registration registration{Command{.name = "passwd",
+                                        .summary = "change a user's password",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .needs = Needs::User,
+                                        .act = &act}};
 
 } // namespace
 

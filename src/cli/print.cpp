@@ -29,19 +29,17 @@ constexpr std::string_view kHelp =
     "its owner only. The file holds the passwords in plain text: keep it safe.\n\n"
     "Exit status: 0 on success, 1 when signing in or writing fails, 2 on wrong usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("print", kUsage, out, err);
-    if (!ctx.parse(args, {{"--pdf", true}})) {
-        return kExitUsage;
-    }
+int check(Context& ctx) {
     const auto pdf = ctx.args().value("--pdf");
     if (!pdf || pdf->empty()) {
         return ctx.usageError("--pdf FILE is required");
     }
-    users::Session* session = ctx.signIn();
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+    return kExitOk;
+}
+
+int act(Context& ctx) {
+    const auto pdf = ctx.args().value("--pdf");
+    users::Session* session = ctx.session();
     const auto& book = session->records();
     const auto& categories = session->installation().categories();
     const auto rows = print::listedRows(book, "All");
@@ -66,13 +64,20 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!written) {
         return ctx.failure("cannot write \"" + *pdf + "\"");
     }
-    out << rows.size() << (rows.size() == 1 ? " entry" : " entries") << " written to " << *pdf
-        << "\n";
+    ctx.out() << rows.size() << (rows.size() == 1 ? " entry" : " entries") << " written to " << *pdf
+              << "\n";
     return kExitOk;
 }
 
-const Registration registration{Command{
-    "print", "write a user's entries into a PDF file, as \"Print\" prints them", kHelp, &run}};
+const Registration registration{
+    Command{.name = "print",
+            .summary = "write a user's entries into a PDF file, as \"Print\" prints them",
+            .help = kHelp,
+            .usage = kUsage,
+            .options = {{"--pdf", true}},
+            .needs = Needs::UserWithEntries,
+            .check = &check,
+            .act = &act}};
 
 } // namespace
 

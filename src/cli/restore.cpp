@@ -29,11 +29,8 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the files were restored, 1 when the archive was refused, the restore\n"
     "failed or the question was answered no, 2 on wrong usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("restore", kUsage, out, err);
-    if (!ctx.parse(args, {{"--to", true}, {"--yes"}}, 1, 1)) {
-        return kExitUsage;
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
     const std::filesystem::path archive = ctx.positional(0);
     const std::filesystem::path location =
         ctx.args().value("--to").value_or(backup::defaultLocation(ctx.places()).string());
@@ -74,7 +71,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 }
 
 const Registration registration{
-    Command{"restore", "replace the data files by those of a backup archive", kHelp, &run}};
+    Command{.name = "restore",
+            .summary = "replace the data files by those of a backup archive",
+            .help = kHelp,
+            .usage = kUsage,
+            .options = {{"--to", true}, {"--yes"}},
+            .minArgs = 1,
+            .maxArgs = 1,
+            .act = &act}};
 
 } // namespace
 

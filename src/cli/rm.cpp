@@ -21,15 +21,9 @@ constexpr std::string_view kHelp =
     "title, the question was not answered or the files cannot be written, 2 on wrong usage\n"
     "(also: no terminal to ask on and no --yes).\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("rm", kUsage, out, err);
-    if (!ctx.parse(args, {{"--yes", false, false, "-y"}}, 1, 1)) {
-        return kExitUsage;
-    }
-    users::Session* session = ctx.signIn();
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
+    users::Session* session = ctx.session();
     records::RecordBook& book = session->records();
     const std::string& title = ctx.positional(0);
     if (!findEntry(ctx, book, title)) {
@@ -66,7 +60,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{Command{"rm", "remove an entry", kHelp, &run}};
+const Registration registration{Command{.name = "rm",
+                                        .summary = "remove an entry",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .options = {{"--yes", false, false, "-y"}},
+                                        .minArgs = 1,
+                                        .maxArgs = 1,
+                                        .needs = Needs::UserWithEntries,
+                                        .act = &act}};
 
 } // namespace
 

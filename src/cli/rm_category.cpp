@@ -19,15 +19,9 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the category was removed, 1 when signing in fails, there is no such\n"
     "custom category or the categories cannot be saved, 2 on wrong usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("rm-category", kUsage, out, err);
-    if (!ctx.parse(args, {}, 1, 1)) {
-        return kExitUsage;
-    }
-    users::Session* session = ctx.signIn(false);
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
+    users::Session* session = ctx.session();
     const std::string& name = ctx.positional(0);
     Outcome removed =
         session->installation().categories().removeCategory(session->installation().folder(), name);
@@ -43,7 +37,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{Command{"rm-category", "remove a custom category", kHelp, &run}};
+const Registration registration{Command{.name = "rm-category",
+                                        .summary = "remove a custom category",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .minArgs = 1,
+                                        .maxArgs = 1,
+                                        .needs = Needs::User,
+                                        .act = &act}};
 
 } // namespace
 

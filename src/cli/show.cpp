@@ -4,6 +4,7 @@
 #include "cli/commands.hpp"
 #include "cli/context.hpp"
 #include "cli/entries.hpp"
+#include "cli/standard_streams.hpp"
 #include "records/record_book.hpp"
 
 namespace quorvel::cli {
@@ -13,13 +14,17 @@ namespace {
 constexpr std::string_view kMask = "********";
 
 constexpr std::string_view kUsage =
-    "Usage: quorvel-cli show TITLE -u USER [--show-password] [--json]\n";
+    "Usage: quorvel-cli show TITLE -u USER [--show-password | --attribute NAME] [--json]\n";
 
 constexpr std::string_view kHelp =
-    "Usage: quorvel-cli show TITLE -u USER [--show-password] [--json]\n\n"
+    "Usage: quorvel-cli show TITLE -u USER [--show-password | --attribute NAME] [--json]\n\n"
     "Prints the entry titled TITLE (letter case ignored; of several such entries the last\n"
     "stored, as the window shows it): its title, category and four values under their labels.\n"
     "Value 2 (the password, or a card number) is masked unless --show-password is given.\n\n"
+    "  -a, --attribute NAME  prints only the value NAME, unmasked, followed by a line end:\n"
+    "                        NAME is one of the entry's labels (\"Account No\", letter case\n"
+    "                        ignored, the colon optional) or username, password, url or notes\n"
+    "                        for values 1 to 4; with --json prints {\"label\": L, \"value\": V}\n"
     "  --json  prints {\"title\": T, \"category\": C, \"fields\": [{\"label\": L, \"value\": V},\n"
     "          ... four of them]}; a masked value is null.\n\n"
     "Exit status: 0 on success, 1 when signing in fails or no entry has the title, 2 on wrong\n"
@@ -29,15 +34,9 @@ std::string labelOf(const records::Entry& e, size_t n) {
     return e.labels[n].empty() ? "Value " + std::to_string(n + 1) + ":" : e.labels[n];
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("show", kUsage, out, err);
-    if (!ctx.parse(args, {{"--show-password"}}, 1, 1)) {
-        return kExitUsage;
-    }
-    users::Session* session = ctx.signIn();
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
+    users::Session* session = ctx.session();
     const records::RecordBook& book = session->records();
     auto k = findEntry(ctx, book, ctx.positional(0));
     if (!k) {
@@ -45,6 +44,21 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const records::Entry& e = book.entries()[*k];
     const bool reveal = ctx.args().has("--show-password");
+    if (auto name = ctx.args().value("--attribute")) {
+        auto n = findAttribute(ctx, e, *name);
+        if (!n) {
+            return ctx.exitCode();
+        }
+        if (ctx.json()) {
+            out << "{\"label\": " << jsonString(e.labels[*n])
+                << ", \"value\": " << jsonString(e.values[*n]) << "}\n";
+        } else {
+            // Exactly the value for a pipe; on a terminal no control character passes.
+            out << (standardOutputIsTerminal() ? printable(e.values[*n], true) : e.values[*n])
+                << "\n";
+        }
+        return kExitOk;
+    }
     if (ctx.json()) {
         out << "{\"title\": " << jsonString(e.title) << ", \"category\": " << jsonString(e.category)
             << ", \"fields\": [";
@@ -81,7 +95,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{Command{"show", "print an entry", kHelp, &run}};
+const Registration registration{
+    Command{.name = "show",
+            .summary = "print an entry",
+            .help = kHelp,
+            .usage = kUsage,
+            .options = {{"--show-password"}, {"--attribute", true, false, "-a"}},
+            .minArgs = 1,
+            .maxArgs = 1,
+            .needs = Needs::UserWithEntries,
+            .act = &act}};
 
 } // namespace
 

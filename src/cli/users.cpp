@@ -18,15 +18,9 @@ constexpr std::string_view kHelp =
     "Exit status: 0 on success, 1 when the data folder holds no installation or its user list\n"
     "cannot be read, 2 on wrong usage.\n";
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context ctx("users", kUsage, out, err);
-    if (!ctx.parse(args)) {
-        return kExitUsage;
-    }
-    users::Session* session = ctx.openInstallation();
-    if (session == nullptr) {
-        return ctx.exitCode();
-    }
+int act(Context& ctx) {
+    std::ostream& out = ctx.out();
+    users::Session* session = ctx.session();
     const auto& list = session->installation().users();
     if (ctx.json()) {
         out << "[";
@@ -42,7 +36,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kExitOk;
 }
 
-const Registration registration{Command{"users", "list the users", kHelp, &run}};
+const Registration registration{Command{.name = "users",
+                                        .summary = "list the users",
+                                        .help = kHelp,
+                                        .usage = kUsage,
+                                        .needs = Needs::Installation,
+                                        .act = &act}};
 
 } // namespace
 

@@ -1,18 +1,30 @@
-# Writes the passphrase word list as a C++ source, at build time: the words of the system's
-# dictionary (/usr/share/dict/american-english, Debian package wamerican) that are lower-case
-# letters a-z only, 3 to 9 of them, sorted, without duplicates.
-#   cmake -DINPUT=dictionary -DOUTPUT=file.cpp -P word_list.cmake
+# Writes the passphrase word list as a C++ source, at build time: the EFF long word list (7,776
+# words for five dice, by the Electronic Frontier Foundation), as the Debian package diceware
+# ships it. Its digest is checked, so every build draws from the same words.
+#   cmake -DINPUT=wordlist_en_eff.txt -DOUTPUT=file.cpp -P word_list.cmake
+set(expected_sha256 "addd35536511597a02fa0a9ff1e5284677b8883b83e986e43f15a3db996b903e")
 if(NOT EXISTS "${INPUT}")
-    message(FATAL_ERROR "The word list ${INPUT} is missing: install the package wamerican "
+    message(FATAL_ERROR "The word list ${INPUT} is missing: install the package diceware "
                         "(scripts/deps.sh does).")
 endif()
-file(STRINGS "${INPUT}" words ENCODING UTF-8)
-list(FILTER words INCLUDE REGEX "^[a-z][a-z][a-z][a-z]?[a-z]?[a-z]?[a-z]?[a-z]?[a-z]?$")
-list(REMOVE_DUPLICATES words)
-list(SORT words)
+file(SHA256 "${INPUT}" digest)
+if(NOT digest STREQUAL expected_sha256)
+    message(FATAL_ERROR "The word list ${INPUT} is not the EFF long word list this program was "
+                        "made with (SHA-256 ${digest}).")
+endif()
+# Each line: five dice digits, a tab, the word.
+file(STRINGS "${INPUT}" lines ENCODING UTF-8)
+set(words)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^[1-6][1-6][1-6][1-6][1-6]\t([a-z-]+)$")
+        list(APPEND words "${CMAKE_MATCH_1}")
+    else()
+        message(FATAL_ERROR "Unexpected line in ${INPUT}: ${line}")
+    endif()
+endforeach()
 list(LENGTH words count)
-if(count LESS 1000)
-    message(FATAL_ERROR "The word list ${INPUT} holds only ${count} usable words.")
+if(NOT count EQUAL 7776)
+    message(FATAL_ERROR "The word list ${INPUT} holds ${count} words instead of 7776.")
 endif()
 # Lines of about 100 characters, each a string literal; the compiler joins them.
 set(body "")
@@ -29,7 +41,8 @@ if(NOT line STREQUAL "")
     string(APPEND body "    \"${line}\"\n")
 endif()
 file(WRITE "${OUTPUT}.new"
-    "// Generated at build time by src/generate/word_list.cmake from ${INPUT}. Do not edit.\n"
+    "// Generated at build time by src/generate/word_list.cmake from the EFF long word list. Do "
+    "not edit.\n"
     "#include <cstddef>\n\n"
     "namespace quorvel::generate::detail {\n\n"
     "extern const char kWordListData[];\n"

@@ -23,8 +23,8 @@ TEST(CliGenerate, PasswordsAndPassphrases) {
         {{"generate", "--length=128", "--no-lower", "--no-upper", "--no-symbols"}, "[0-9]{128}\n"},
         {{"generate", "--exclude-look-alike", "--no-symbols", "--length", "64"},
          "[a-km-np-zA-HJ-NP-Z2-9]{64}\n"},
-        {{"generate", "--passphrase"}, "[a-z]{3,9}(-[a-z]{3,9}){5}\n"},
-        {{"generate", "--words", "3", "--separator", " "}, "[a-z]{3,9}( [a-z]{3,9}){2}\n"},
+        {{"generate", "--passphrase"}, "[a-z-]{19,59}\n"},
+        {{"generate", "--words", "3", "--separator", " "}, "[a-z-]{3,9}( [a-z-]{3,9}){2}\n"},
         {{"generate", "--json", "--no-symbols"},
          "\\{\"password\": \"[a-zA-Z0-9]{20}\", \"entropy_bits\": 11[0-9]\\.[0-9]\\}\n"},
     };

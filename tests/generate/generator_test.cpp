@@ -9,6 +9,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -92,31 +94,35 @@ TEST(Generator, EntropyCountsThePasswordsThatHoldEveryClass) {
     EXPECT_EQ(password({}).entropyBits, full);
 }
 
-TEST(Generator, PassphrasesFromTheFilteredWordList) {
+// The EFF long word list, the same on every build: 7,776 distinct words (five dice), sorted.
+TEST(Generator, PassphrasesFromTheEffLongWordList) {
     const auto& words = wordList();
-    ASSERT_GT(words.size(), 10000u);
+    ASSERT_EQ(words.size(), 7776u);
+    EXPECT_EQ(words.front(), "abacus");
+    EXPECT_EQ(words.back(), "zoom");
+    EXPECT_TRUE(std::binary_search(words.begin(), words.end(), "t-shirt"));
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
     std::set<std::string_view> seen;
     for (std::string_view w : words) {
         ASSERT_GE(w.size(), 3u) << w;
         ASSERT_LE(w.size(), 9u) << w;
-        ASSERT_EQ(w.find_first_not_of(kLower), std::string_view::npos) << w;
+        ASSERT_EQ(w.find_first_not_of(std::string(kLower) + "-"), std::string_view::npos) << w;
         ASSERT_TRUE(seen.insert(w).second) << "duplicate " << w;
     }
     Generated phrase = passphrase({});
-    EXPECT_NEAR(phrase.entropyBits, 6 * std::log2(static_cast<double>(words.size())), 1e-9);
+    EXPECT_NEAR(phrase.entropyBits, 6 * std::log2(7776.0), 1e-9);
+    EXPECT_EQ(phrase.text.find(' '), std::string::npos);
+    const std::string spaced = passphrase({4, " "}).text;
     std::vector<std::string> parts;
     size_t start = 0;
-    for (size_t dash; (dash = phrase.text.find('-', start)) != std::string::npos;
-         start = dash + 1) {
-        parts.push_back(phrase.text.substr(start, dash - start));
+    for (size_t gap; (gap = spaced.find(' ', start)) != std::string::npos; start = gap + 1) {
+        parts.push_back(spaced.substr(start, gap - start));
     }
-    parts.push_back(phrase.text.substr(start));
-    ASSERT_EQ(parts.size(), 6u) << phrase.text;
+    parts.push_back(spaced.substr(start));
+    ASSERT_EQ(parts.size(), 4u) << spaced;
     for (const auto& p : parts) {
         EXPECT_TRUE(seen.count(p)) << p;
     }
-    const std::string spaced = passphrase({4, " "}).text;
-    EXPECT_EQ(std::count(spaced.begin(), spaced.end(), ' '), 3) << spaced;
 }
 
 } // namespace

@@ -109,18 +109,27 @@ void DocsPage::AddTo() {
     std::vector<platform::FileFilter> filters = platform::filtersFor(kAddTypes);
     filters.insert(filters.begin(), platform::allFilesFilter());
     const std::vector<std::string> chosen = dialogs().openFiles("", filters, false);
+    busy_->hide();
     if (!chosen.empty()) {
+        addFiles({chosen.front()});
+    }
+}
+
+void DocsPage::addFiles(const std::vector<std::string>& paths) {
+    if (running()) {
+        return;
+    }
+    for (const std::string& file : paths) {
         std::error_code ec;
-        std::filesystem::path path = std::filesystem::absolute(chosen.front(), ec);
+        std::filesystem::path path = std::filesystem::absolute(file, ec);
         if (ec) {
-            path = chosen.front();
+            path = file;
         }
         list_->addItem(QString::fromStdString(path.string()));
         encryptName_.push_back(QString::fromStdString(path.filename().string()));
         encrypt_->setEnabled(true);
         decrypt_->setEnabled(true);
     }
-    busy_->hide();
     for (int i = 0; i < list_->count(); ++i) {
         for (int j = i + 1; j < list_->count();) {
             if (text::equalsIgnoreCase(list_->item(i)->text().toStdString(),

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
     void PushButton2_Action(); // Decrypt
     void filesListBox_Change();
     void StopPushButton_Action();
+
+    // Adds documents to the list, as Add does (a file listed already is refused with its
+    // message). Files given to the program (its arguments, or handed over by a second start)
+    // arrive here once someone has signed in.
+    void addFiles(const std::vector<std::string>& paths);
 
     // The name each row's output takes, in step with the rows.
     const std::vector<QString>& encryptName() const { return encryptName_; }
