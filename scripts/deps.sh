@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     poppler-utils unzip age wamerican time fonts-dejavu-core
+    liboath-dev oathtool libqrencode-dev libzxcvbn-dev dbus dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do
