@@ -5,6 +5,9 @@
 #include "cli/context.hpp"
 #include "cli/entries.hpp"
 #include "records/record_book.hpp"
+#include "totp/totp.hpp"
+
+#include <ctime>
 
 namespace quorvel::cli {
 
@@ -13,15 +16,18 @@ namespace {
 constexpr std::string_view kMask = "********";
 
 constexpr std::string_view kUsage =
-    "Usage: quorvel-cli show TITLE -u USER [--show-password] [--json]\n";
+    "Usage: quorvel-cli show TITLE -u USER [--show-password] [--totp] [--json]\n";
 
 constexpr std::string_view kHelp =
-    "Usage: quorvel-cli show TITLE -u USER [--show-password] [--json]\n\n"
+    "Usage: quorvel-cli show TITLE -u USER [--show-password] [--totp] [--json]\n\n"
     "Prints the entry titled TITLE (letter case ignored; of several such entries the last\n"
     "stored, as the window shows it): its title, category and four values under their labels.\n"
     "Value 2 (the password, or a card number) is masked unless --show-password is given.\n\n"
     "  --json  prints {\"title\": T, \"category\": C, \"fields\": [{\"label\": L, \"value\": V},\n"
-    "          ... four of them]}; a masked value is null.\n\n"
+    "          ... four of them]}; a masked value is null. An entry whose notes hold an\n"
+    "          otpauth://totp/ line also gets \"totp\": CODE, its current one-time code.\n"
+    "  --totp  prints only the current one-time code of the otpauth://totp/ line in the\n"
+    "          notes (fails when there is none or it cannot be read).\n\n"
     "Exit status: 0 on success, 1 when signing in fails or no entry has the title, 2 on wrong\n"
     "usage.\n";
 
@@ -31,7 +37,7 @@ std::string labelOf(const records::Entry& e, size_t n) {
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     Context ctx("show", kUsage, out, err);
-    if (!ctx.parse(args, {{"--show-password"}}, 1, 1)) {
+    if (!ctx.parse(args, {{"--show-password"}, {"--totp"}}, 1, 1)) {
         return kExitUsage;
     }
     users::Session* session = ctx.signIn();
@@ -45,6 +51,31 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const records::Entry& e = book.entries()[*k];
     const bool reveal = ctx.args().has("--show-password");
+    // The one-time code of the notes' otpauth:// line, if any.
+    // A line that cannot be read is reported; the rest of the entry is still shown.
+    std::optional<std::string> code;
+    std::string problem;
+    if (const auto line = totp::findTotpLine(e.values[3])) {
+        const totp::ParsedTotp parsed = totp::parseTotpUri(*line);
+        if (parsed.ok()) {
+            code = totp::totpCode(*parsed.params, std::time(nullptr));
+        } else {
+            problem = totp::totpProblem(printable(e.title), parsed.error);
+        }
+    }
+    if (ctx.args().has("--totp") && !ctx.json()) {
+        if (!problem.empty()) {
+            return ctx.failure(problem);
+        }
+        if (!code) {
+            return ctx.failure("\"" + printable(e.title) + "\" has no one-time code.");
+        }
+        out << *code << "\n";
+        return kExitOk;
+    }
+    if (!problem.empty()) {
+        ctx.note(problem);
+    }
     if (ctx.json()) {
         out << "{\"title\": " << jsonString(e.title) << ", \"category\": " << jsonString(e.category)
             << ", \"fields\": [";
@@ -52,7 +83,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             out << (n ? ", " : "") << "{\"label\": " << jsonString(e.labels[n]) << ", \"value\": "
                 << (n == 1 && !reveal ? std::string("null") : jsonString(e.values[n])) << "}";
         }
-        out << "]}\n";
+        out << "]";
+        if (code) {
+            out << ", \"totp\": " << jsonString(*code);
+        }
+        out << "}\n";
         return kExitOk;
     }
     std::vector<std::pair<std::string, std::string>> rows{{"Entry Title:", printable(e.title)},
