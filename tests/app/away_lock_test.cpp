@@ -8,6 +8,9 @@
 #include "prefs/gui/pref_window.hpp"
 #include "support/gui_fixture.hpp"
 
+#include <gmock/gmock.h>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusMessage>

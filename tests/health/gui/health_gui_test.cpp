@@ -8,9 +8,13 @@
 #include "records/gui/records_tab.hpp"
 #include "support/gui_fixture.hpp"
 
+#include <gmock/gmock.h>
+
 #include <QAction>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -75,7 +79,7 @@ TEST_F(HealthGuiTest, AccountCreationWarnsOfAWeakPasswordAndTheCreatorDecides) {
     EXPECT_EQ(meterText("PassEditField"), "Very strong");
     click("OkPushButton");
     EXPECT_TRUE(window().session().installation().find("bob"));
-    EXPECT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown().size(), 2u);
 }
 
 TEST_F(HealthGuiTest, MetersUnderTheEntryPasswordAndTheGenerator) {

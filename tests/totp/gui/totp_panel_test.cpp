@@ -6,10 +6,12 @@
 #include "records/gui/records_extras.hpp"
 #include "records/gui/records_tab.hpp"
 #include "support/gui_fixture.hpp"
+
 #include "totp/gui/add_code_dialog.hpp"
 #include "totp/gui/qr_dialog.hpp"
 #include "totp/gui/totp_panel.hpp"
 #include "totp/totp.hpp"
+#include <gmock/gmock.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,6 +19,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -68,6 +71,9 @@ protected:
     }
     RecordsTab& tab() { return window().page<RecordsTab>(); }
     totp::gui::TotpPanel& panel() { return tab().addons().totpPanel(); }
+    QPushButton* button(const char* name) {
+        return panel().findChild<QPushButton*>(QString::fromUtf8(name));
+    }
     // The code of kUri now or a step before (the panel may have read the clock just before).
     std::vector<QString> expected() {
         auto p = totp::parseTotpUri(kUri);
@@ -90,7 +96,7 @@ TEST_F(TotpPanelTest, ShowsCopiesAndReportsTheCodeOfTheShownEntry) {
     EXPECT_FALSE(panel().addOffered());
 
     tab().extras().clipboard().setClearDelay(std::chrono::milliseconds(50));
-    control<QPushButton>("TotpCopyButton")->click();
+    button("TotpCopyButton")->click();
     EXPECT_THAT(expected(), ::testing::Contains(QApplication::clipboard()->text()));
     EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat("x-kde-passwordManagerHint"));
     EXPECT_TRUE(tab().extras().clipboard().pending());
@@ -126,7 +132,7 @@ TEST_F(TotpPanelTest, AddCodeWritesTheUriIntoTheNotesAndQrShowsIt) {
         dialog.input()->setText("not base32!");
         dialog.accept();
     });
-    control<QPushButton>("TotpAddButton")->click();
+    button("TotpAddButton")->click();
     EXPECT_EQ(dialogs.messages().back(),
               "The one-time code cannot be added: the secret is not valid Base32.");
     EXPECT_EQ(window().session().records().entries()[0].values[3], "keep this");
@@ -136,7 +142,7 @@ TEST_F(TotpPanelTest, AddCodeWritesTheUriIntoTheNotesAndQrShowsIt) {
         dialog.input()->setText("jbsw y3dp ehpk 3pxp");
         dialog.accept();
     });
-    control<QPushButton>("TotpAddButton")->click();
+    button("TotpAddButton")->click();
     settle();
     const auto& entries = window().session().records().entries();
     ASSERT_EQ(entries.size(), 1u);
@@ -152,7 +158,7 @@ TEST_F(TotpPanelTest, AddCodeWritesTheUriIntoTheNotesAndQrShowsIt) {
         shown = dynamic_cast<totp::gui::QrDialog&>(d).image();
         d.reject();
     });
-    control<QPushButton>("TotpQrButton")->click();
+    button("TotpQrButton")->click();
     ASSERT_FALSE(shown.isNull());
     // Version 4 or so: at least 33 modules with the quiet zone, square, black modules present.
     EXPECT_EQ(shown.width(), shown.height());
