@@ -26,8 +26,9 @@ QApplication& application() {
     static char name[] = "away_lock_window_bench";
     static char* argv[] = {name, nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: the pointing device the synthetic events made would outlive it at exit.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Sends a batch of 1,000 pointer moves and 1,000 key presses; range(0) 1: with the filter.
