@@ -1,5 +1,7 @@
 #include "totp/gui/qr_dialog.hpp"
 
+#include "store/secret.hpp"
+
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
@@ -19,8 +21,9 @@ constexpr int kScale = 6;
 } // namespace
 
 QImage qrImage(std::string_view text, int scale) {
-    const std::string copy(text);
+    std::string copy(text); // the URI holds the secret
     QRcode* code = QRcode_encodeString(copy.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    store::wipe(copy);
     if (code == nullptr) {
         return {};
     }
