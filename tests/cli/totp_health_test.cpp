@@ -120,4 +120,17 @@ TEST_F(CliTotpHealth, HealthListsWeakReusedAndEmptyAndWritesNothing) {
     EXPECT_EQ(files(), before);
 }
 
+TEST_F(CliTotpHealth, AWeakUserPasswordIsTakenWithAWarning) {
+    CliResult weak = cli.run({"create-user", "bob", "--password-stdin"}, "abc123\nabc123\n");
+    EXPECT_EQ(weak.code, 0) << weak;
+    EXPECT_THAT(weak.err, HasSubstr("this password is weak (Very weak): "));
+    CliResult strong = cli.run({"create-user", "cy", "--password-stdin"},
+                               "vX9#qT2!mLr8@wZ4pK\nvX9#qT2!mLr8@wZ4pK\n");
+    EXPECT_EQ(strong.code, 0) << strong;
+    EXPECT_EQ(strong.err, "");
+    CliResult changed = cli.as("cy", "vX9#qT2!mLr8@wZ4pK", {"passwd"}, "password\npassword\n");
+    EXPECT_EQ(changed.code, 0) << changed;
+    EXPECT_THAT(changed.err, HasSubstr("this password is weak"));
+}
+
 } // namespace
