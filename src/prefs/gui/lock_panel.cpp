@@ -25,12 +25,6 @@ LockPanel::LockPanel(QWidget* parent) : QWidget(parent) {
     lock_ = new QCheckBox(tr("Sign out when the screen locks or the computer sleeps"), this);
     lock_->setObjectName(QStringLiteral("SignOutOnLock"));
     lock_->setAccessibleName(lock_->text());
-    QFont font = before->font();
-    font.setPointSize(10);
-    for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(minutes_),
-                       static_cast<QWidget*>(after), static_cast<QWidget*>(lock_)}) {
-        w->setFont(font);
-    }
 
     auto* row = new QHBoxLayout;
     row->addWidget(before);

@@ -72,6 +72,7 @@ PrefWindow::PrefWindow(PageContext& context, QTimer* logoutTimer, QWidget* paren
 
     lock_ = new LockPanel(this);
     lock_->setGeometry(0, kLockTop, kWindowSize.width(), kLockHeight);
+    lock_->setFont(form_.widget(QStringLiteral("StaticText3"))->font()); // as the window's labels
     QWidget* done = form_.widget(QStringLiteral("PushButton1"));
     done->move(done->x(), done->y() + kLockHeight);
 

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace quorvel::records::gui {
 
@@ -45,6 +46,12 @@ RecordsAddons::RecordsAddons(RecordsTab& tab, app::PageContext& context)
     for (const char* menu : {"Field2PopupMenu", "CatPopupMenu"}) {
         connect(form.get<QComboBox>(QString::fromUtf8(menu)), &QComboBox::currentIndexChanged,
                 meter_, &health::gui::StrengthMeter::update);
+    }
+
+    // The code is shown only while browsing: the mode's buttons hide or show it at once.
+    for (const char* button : {"PassAddPushButton", "PassEditPushButton", "PassDonePushButton"}) {
+        connect(form.get<QPushButton>(QString::fromUtf8(button)), &QPushButton::clicked, totp_,
+                &totp::gui::TotpPanel::refresh, Qt::QueuedConnection);
     }
 
     QAction* health = context.commands.action(QStringLiteral("PasswordHealth"));
