@@ -10,6 +10,7 @@ packages=(
     poppler-utils unzip age diceware time fonts-dejavu-core
     dpkg-dev librsvg2-bin lintian appstream desktop-file-utils shared-mime-info
     minisign openssl
+    liboath-dev oathtool libqrencode-dev libzxcvbn-dev dbus dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -99,6 +99,8 @@ Commands::Commands(QMainWindow* window) : QObject(window) {
     customize->setObjectName(QStringLiteral("Customize"));
     add(customize, "AddFields", "Add Category", "", true);
     add(customize, "DelFields", "Remove Category", "", true);
+    // Enabled while signed in (the Records page switches it).
+    add(customize, "PasswordHealth", "Password Health…", "", false);
     add(customize, "Preferences", "Preferences", ",", true)->setMenuRole(QAction::PreferencesRole);
     customize->addSeparator();
     add(customize, "AppleAbout", "About Quorvel…", "", true)->setMenuRole(QAction::AboutRole);

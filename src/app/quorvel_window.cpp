@@ -2,11 +2,13 @@
 
 #include "about/gui/about_box.hpp"
 #include "app/help_book.hpp"
+#include "app/away_lock.hpp"
 #include "app/main_form.hpp"
 #include "backup/backup.hpp"
 #include "backup/gui/backup_restore.hpp"
 #include "crypt/gui/docs_page.hpp"
 #include "crypt/gui/notes_page.hpp"
+#include "prefs/gui/lock_panel.hpp"
 #include "prefs/gui/pref_window.hpp"
 #include "print/gui/printing.hpp"
 #include "records/gui/records_tab.hpp"
@@ -83,6 +85,15 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
     logout_->attachTimer(logoutTimer_, prefWindow_);
     connect(commands_->action(QStringLiteral("Preferences")), &QAction::triggered, prefWindow_,
             &prefs::gui::PrefWindow::Preferences_Action);
+    // Signing out when the person walks away: the same sign-out as the auto-logout timer's.
+    awayLock_ = new AwayLock(
+        session_, [this] { signOut(SessionEvent::AutoLogout); }, this);
+    prefs::gui::LockPanel& lock = prefWindow_->lockPanel();
+    connect(&lock, &prefs::gui::LockPanel::changed, awayLock_, [this](const prefs::LockPrefs& p) {
+        awayLock_->setIdleMinutes(p.idleMinutes);
+        awayLock_->setSignOutOnLock(p.onScreenLock);
+    });
+    lock.setBusAvailable(awayLock_->connectSystemBuses());
 
     // The content area has the window's sizes; menu bar and toolbar come on top of it.
     const int chrome = menuBar()->sizeHint().height() + commands_->toolBar()->sizeHint().height();
@@ -202,6 +213,7 @@ void Quorvel::loadUsers() {
 
 void Quorvel::enterSignedIn() {
     commands_->apply(SessionEvent::SignIn);
+    awayLock_->activity(); // a new session counts from its start
     workPanel_->show();
     form_.widget(QStringLiteral("LogoutCheckBox"))->setEnabled(true);
     loginPanel_->hide();

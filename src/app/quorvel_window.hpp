@@ -44,6 +44,8 @@ class About;
 
 namespace quorvel::app {
 
+class AwayLock;
+
 class Quorvel : public QMainWindow, private Shell {
     Q_OBJECT
 public:
@@ -75,6 +77,8 @@ public:
     TabPanel* loginPanel() const { return loginPanel_; }
     TabPanel* workPanel() const { return workPanel_; }
     QTimer* logoutTimer() const { return logoutTimer_; }
+    // The inactivity, screen-lock and sleep sign-out (away_lock.hpp).
+    AwayLock& awayLock() const { return *awayLock_; }
     prefs::gui::PrefWindow& prefWindow() const { return *prefWindow_; }
     users::Session& session() { return session_; }
     users::gui::LoginPanel& loginHandler() const { return *loginHandler_; }
@@ -137,6 +141,7 @@ private:
     TabPanel* loginPanel_ = nullptr;
     TabPanel* workPanel_ = nullptr;
     QTimer* logoutTimer_ = nullptr;
+    AwayLock* awayLock_ = nullptr;
     prefs::gui::PrefWindow* prefWindow_ = nullptr;
     QLabel* nameLabel_ = nullptr;
     users::gui::LoginPanel* loginHandler_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "cli/commands.hpp"
 #include "cli/context.hpp"
+#include "health/strength.hpp"
 #include "users/installation.hpp"
 
 namespace quorvel::cli {
@@ -57,6 +58,12 @@ int act(Context& ctx) {
         return ctx.failure(created);
     }
     ctx.notes(created);
+    // A weak password is the person's choice; they are told, and can change it with "passwd".
+    if (const auto strength = health::estimate(password->view());
+        strength.score < health::kWeakBelow) {
+        ctx.note("this password is weak (" + std::string(health::scoreName(strength.score)) +
+                 "): " + strength.hint);
+    }
     if (ctx.json()) {
         out << "{\"user\": " << jsonString(name) << "}\n";
     } else {

@@ -3,6 +3,7 @@
 
 #include "cli/commands.hpp"
 #include "cli/context.hpp"
+#include "health/strength.hpp"
 #include "users/session.hpp"
 
 namespace quorvel::cli {
@@ -43,6 +44,12 @@ int act(Context& ctx) {
         return ctx.failure(changed);
     }
     const std::string name = session->user()->name();
+    // A weak password is the person's choice; they are told, and can change it with "passwd".
+    if (const auto strength = health::estimate(fresh->view());
+        strength.score < health::kWeakBelow) {
+        ctx.note("this password is weak (" + std::string(health::scoreName(strength.score)) +
+                 "): " + strength.hint);
+    }
     if (ctx.json()) {
         out << "{\"user\": " << jsonString(name) << "}\n";
     } else {

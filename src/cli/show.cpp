@@ -6,6 +6,9 @@
 #include "cli/entries.hpp"
 #include "cli/standard_streams.hpp"
 #include "records/record_book.hpp"
+#include "totp/totp.hpp"
+
+#include <ctime>
 
 namespace quorvel::cli {
 
@@ -14,10 +17,12 @@ namespace {
 constexpr std::string_view kMask = "********";
 
 constexpr std::string_view kUsage =
-    "Usage: quorvel-cli show TITLE -u USER [--show-password | --attribute NAME] [--json]\n";
+    "Usage: quorvel-cli show TITLE -u USER [--show-password | --attribute NAME | --totp] "
+    "[--json]\n";
 
 constexpr std::string_view kHelp =
-    "Usage: quorvel-cli show TITLE -u USER [--show-password | --attribute NAME] [--json]\n\n"
+    "Usage: quorvel-cli show TITLE -u USER [--show-password | --attribute NAME | --totp] "
+    "[--json]\n\n"
     "Prints the entry titled TITLE (letter case ignored; of several such entries the last\n"
     "stored, as the window shows it): its title, category and four values under their labels.\n"
     "Value 2 (the password, or a card number) is masked unless --show-password is given.\n\n"
@@ -26,7 +31,10 @@ constexpr std::string_view kHelp =
     "                        ignored, the colon optional) or username, password, url or notes\n"
     "                        for values 1 to 4; with --json prints {\"label\": L, \"value\": V}\n"
     "  --json  prints {\"title\": T, \"category\": C, \"fields\": [{\"label\": L, \"value\": V},\n"
-    "          ... four of them]}; a masked value is null.\n\n"
+    "          ... four of them]}; a masked value is null. An entry whose notes hold an\n"
+    "          otpauth://totp/ line also gets \"totp\": CODE, its current one-time code.\n"
+    "  --totp  prints only the current one-time code of the otpauth://totp/ line in the\n"
+    "          notes (fails when there is none or it cannot be read).\n\n"
     "Exit status: 0 on success, 1 when signing in fails or no entry has the title, 2 on wrong\n"
     "usage.\n";
 
@@ -59,6 +67,31 @@ int act(Context& ctx) {
         }
         return kExitOk;
     }
+    // The one-time code of the notes' otpauth:// line, if any.
+    // A line that cannot be read is reported; the rest of the entry is still shown.
+    std::optional<std::string> code;
+    std::string problem;
+    if (const auto line = totp::findTotpLine(e.values[3])) {
+        const totp::ParsedTotp parsed = totp::parseTotpUri(*line);
+        if (parsed.ok()) {
+            code = totp::totpCode(*parsed.params, std::time(nullptr));
+        } else {
+            problem = totp::totpProblem(printable(e.title), parsed.error);
+        }
+    }
+    if (ctx.args().has("--totp") && !ctx.json()) {
+        if (!problem.empty()) {
+            return ctx.failure(problem);
+        }
+        if (!code) {
+            return ctx.failure("\"" + printable(e.title) + "\" has no one-time code.");
+        }
+        out << *code << "\n";
+        return kExitOk;
+    }
+    if (!problem.empty()) {
+        ctx.note(problem);
+    }
     if (ctx.json()) {
         out << "{\"title\": " << jsonString(e.title) << ", \"category\": " << jsonString(e.category)
             << ", \"fields\": [";
@@ -66,7 +99,11 @@ int act(Context& ctx) {
             out << (n ? ", " : "") << "{\"label\": " << jsonString(e.labels[n]) << ", \"value\": "
                 << (n == 1 && !reveal ? std::string("null") : jsonString(e.values[n])) << "}";
         }
-        out << "]}\n";
+        out << "]";
+        if (code) {
+            out << ", \"totp\": " << jsonString(*code);
+        }
+        out << "}\n";
         return kExitOk;
     }
     std::vector<std::pair<std::string, std::string>> rows{{"Entry Title:", printable(e.title)},
@@ -100,7 +137,7 @@ const Registration registration{
             .summary = "print an entry",
             .help = kHelp,
             .usage = kUsage,
-            .options = {{"--show-password"}, {"--attribute", true, false, "-a"}},
+            .options = {{"--show-password"}, {"--attribute", true, false, "-a"}, {"--totp"}},
             .minArgs = 1,
             .maxArgs = 1,
             .needs = Needs::UserWithEntries,

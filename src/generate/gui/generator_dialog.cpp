@@ -1,5 +1,7 @@
 #include "generate/gui/generator_dialog.hpp"
 
+#include "health/gui/strength_meter.hpp"
+
 #include "store/secret.hpp"
 
 #include <QCheckBox>
@@ -86,6 +88,7 @@ GeneratorDialog::GeneratorDialog(QWidget* parent) : QDialog(parent) {
     shown->addWidget(again);
     form->addRow(QStringLiteral("Password:"), shown);
     form->addRow(QString(), entropyLabel_);
+    form->addRow(QString(), new health::gui::StrengthMeter(preview_, this));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons_);

@@ -1,6 +1,7 @@
 #include "prefs/gui/pref_window.hpp"
 
 #include "app/dialog_host.hpp"
+#include "prefs/gui/lock_panel.hpp"
 #include "store/files.hpp"
 
 #include <QAction>
@@ -20,6 +21,9 @@ using K = app::Kind;
 using namespace app;
 
 constexpr QSize kWindowSize{380, 159};
+// The sign-out settings go between the update box and "Done", which moves down by their height.
+constexpr int kLockTop = 112;
+constexpr int kLockHeight = 50;
 constexpr int kMinuteMs = 60000;
 
 const ControlSpec kPrefs[] = {
@@ -44,7 +48,7 @@ PrefWindow::PrefWindow(PageContext& context, QTimer* logoutTimer, QWidget* paren
     setObjectName(QStringLiteral("PrefWindow"));
     setWindowTitle(QString());
     setWindowModality(Qt::WindowModal);
-    setFixedSize(kWindowSize);
+    setFixedSize(kWindowSize.width(), kWindowSize.height() + kLockHeight);
     // The main window's end is the program's end: this window never keeps the program alive
     // and goes with the main window, its edits unstored.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -65,6 +69,12 @@ PrefWindow::PrefWindow(PageContext& context, QTimer* logoutTimer, QWidget* paren
     location_ = form_.get<QLineEdit>(QStringLiteral("fileLocation"));
     update_ = form_.get<QCheckBox>(QStringLiteral("UpdateCheck"));
     time_->setText(q(kOff)); // the slider starts at 0
+
+    lock_ = new LockPanel(this);
+    lock_->setGeometry(0, kLockTop, kWindowSize.width(), kLockHeight);
+    lock_->setFont(form_.widget(QStringLiteral("StaticText3"))->font()); // as the window's labels
+    QWidget* done = form_.widget(QStringLiteral("PushButton1"));
+    done->move(done->x(), done->y() + kLockHeight);
 
     connect(slider_, &QSlider::valueChanged, this, &PrefWindow::Slider1_ValueChanged);
     connect(form_.get<QPushButton>(QStringLiteral("PushButton1")), &QPushButton::clicked, this,
@@ -87,6 +97,8 @@ bool PrefWindow::LoadPrefs(const std::filesystem::path& prefFile,
     Slider1_ValueChanged(p.minutes); // also when the value was already there
     location_->setText(QString::fromStdString(p.backupLocation));
     update_->setChecked(p.checkForUpdate);
+    // The sign-out settings live in their own file beside "Prefs".
+    lock_->load(prefFile.parent_path() / std::string(kLockPrefsFile));
     hide();
     const bool check = stored && p.checkForUpdate;
     if (check) {
@@ -147,6 +159,9 @@ void PrefWindow::PushButton1_Action() {
         }
         if (savePrefs(prefFile_, values())) {
             context_.dialogs.message(kPrefsNotSaved);
+        }
+        if (!lock_->save()) {
+            context_.dialogs.message(kLockPrefsNotSaved);
         }
     }
     hide();

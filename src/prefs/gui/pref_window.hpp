@@ -19,6 +19,8 @@ class QTimer;
 
 namespace quorvel::prefs::gui {
 
+class LockPanel;
+
 class PrefWindow : public QDialog {
     Q_OBJECT
 public:
@@ -51,6 +53,8 @@ public:
     QString backupTool;
 
     const app::Form& form() const { return form_; }
+    // The sign-out settings beside the auto-logout (lock_panel.hpp).
+    LockPanel& lockPanel() const { return *lock_; }
 
 signals:
     // LoadPrefs found the update flag set: the start-up update check is to run.
@@ -69,6 +73,7 @@ private:
     QLineEdit* time_;
     QLineEdit* location_;
     QCheckBox* update_;
+    LockPanel* lock_;
     std::filesystem::path prefFile_;
     QString dataLocation_;
     bool pref_ = false;

@@ -4,6 +4,7 @@
 #include "app/row_painter.hpp"
 #include "platform/services.hpp"
 #include "records/gui/category_dialogs.hpp"
+#include "records/gui/records_addons.hpp"
 #include "records/gui/records_extras.hpp"
 #include "records/web_address.hpp"
 #include "text/text.hpp"
@@ -157,6 +158,7 @@ RecordsTab::RecordsTab(PageContext& context, PageArea area) : Page(context, area
     CatPopupMenu_Change();
 
     extras_ = new RecordsExtras(*this, context);
+    addons_ = new RecordsAddons(*this, context);
 }
 
 RecordBook& RecordsTab::book() const {
@@ -303,10 +305,12 @@ void RecordsTab::signedIn() {
     ClrPass();
     list_->header()->setSortIndicator(0, Qt::AscendingOrder);
     extras_->signedIn();
+    addons_->signedIn();
 }
 
 void RecordsTab::signedOut(SessionEvent) {
     extras_->signedOut();
+    addons_->signedOut();
     {
         const QSignalBlocker blocker(list_);
         list_->clear();

@@ -27,6 +27,7 @@ class QWidget;
 
 namespace quorvel::records::gui {
 
+class RecordsAddons;
 class RecordsExtras;
 
 class RecordsTab : public app::Page {
@@ -60,6 +61,8 @@ public:
 
     // Clipboard, generator, search and CSV commands of the page (records_extras.hpp).
     RecordsExtras& extras() const { return *extras_; }
+    // One-time codes, the password's strength meter, "Password Health" (records_addons.hpp).
+    RecordsAddons& addons() const { return *addons_; }
 
     // Back to browsing: fields emptied, buttons reset, the list's first row selected.
     void ClrPass();
@@ -114,6 +117,7 @@ private:
     void showLabels(const Labels& labels);
 
     RecordsExtras* extras_ = nullptr;
+    RecordsAddons* addons_ = nullptr;
     Mode mode_ = Browsing;
     // The user chose a row of the category menu since the edit started (or since another entry
     // was shown during it): the edit stores that category, else the entry keeps its own.

@@ -1,6 +1,7 @@
 #include "users/gui/login_panel.hpp"
 
 #include "app/dialog_host.hpp"
+#include "health/gui/strength_meter.hpp"
 #include "users/session.hpp"
 
 #include <QComboBox>
@@ -47,19 +48,22 @@ std::span<const ControlSpec> loginPanelControls() {
 
 LoginPanel::LoginPanel(PageContext& context, PageArea area)
     : Page(context, area, kLogin), popup_(control<QComboBox>("UserPopupMenu")),
-      password_(control<QLineEdit>("PassEditField")),
-      newName_(control<QLineEdit>("UserEditField")),
+      password_(control<QLineEdit>("PassEditField")), newName_(control<QLineEdit>("UserEditField")),
       confirm_(control<QLineEdit>("ConPassEditField")) {
     connect(popup_, &QComboBox::currentIndexChanged, this, [this] { UserPopupMenu_Change(); });
     // Return and the keypad's Enter in the password field sign in.
     connect(password_, &QLineEdit::returnPressed, this, &LoginPanel::Login);
-    connect(control<QPushButton>("LogPushButton"), &QPushButton::clicked, this,
-            &LoginPanel::Login);
+    connect(control<QPushButton>("LogPushButton"), &QPushButton::clicked, this, &LoginPanel::Login);
     connect(control<QPushButton>("OkPushButton"), &QPushButton::clicked, this,
             &LoginPanel::OkPushButton_Action);
     connect(control<QPushButton>("CancelPushButton"), &QPushButton::clicked, this,
             &LoginPanel::CancelPushButton_Action);
     this->area()->installEventFilter(this);
+    // While an account is created, the password field takes a new password.
+    auto* meter = health::gui::StrengthMeter::below(
+        password_, [this] { return confirm_->isVisibleTo(this->area()); });
+    connect(popup_, &QComboBox::currentIndexChanged, meter, &health::gui::StrengthMeter::update);
+    confirm_->installEventFilter(meter);
 }
 
 void LoginPanel::refillPopup() {
@@ -117,8 +121,7 @@ void LoginPanel::Login() {
     const int entry = popup_->currentIndex();
     const std::string typed = password_->text().toStdString();
     password_->clear();
-    if (entry < kFirstUserEntry ||
-        !session().login(popup_->itemText(entry).toStdString(), typed)) {
+    if (entry < kFirstUserEntry || !session().login(popup_->itemText(entry).toStdString(), typed)) {
         return; // no message: the attempt is not counted or delayed either
     }
     context().shell.enterSignedIn();
@@ -135,6 +138,14 @@ void LoginPanel::signedOut(SessionEvent) {
 }
 
 void LoginPanel::OkPushButton_Action() {
+    // A weak password is the person's choice, once warned; a creation that fails for another
+    // reason does not ask.
+    if (!newName_->text().isEmpty() && !password_->text().isEmpty() &&
+        password_->text() == confirm_->text() &&
+        !health::gui::acceptWeakPassword(dialogs(), password_->text().toStdString())) {
+        password_->setFocus();
+        return;
+    }
     const auto result = session().installation().createAccount(newName_->text().toStdString(),
                                                                password_->text().toStdString(),
                                                                confirm_->text().toStdString());

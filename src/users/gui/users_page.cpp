@@ -2,6 +2,7 @@
 
 #include "app/dialog_host.hpp"
 #include "app/row_painter.hpp"
+#include "health/gui/strength_meter.hpp"
 #include "text/text.hpp"
 #include "users/session.hpp"
 
@@ -63,6 +64,8 @@ UsersPage::UsersPage(PageContext& context, PageArea area)
             &UsersPage::UserDelPushButton_Action);
     connect(control<QPushButton>("DonePushButton"), &QPushButton::clicked, this,
             &UsersPage::DonePushButton_Action);
+    // The new password of "Change Password" (state 1) gets a strength meter.
+    health::gui::StrengthMeter::below(password_, [this] { return switcher_ == 1; });
     // Return in a field of the page finishes the step, as "Done" does.
     for (QLineEdit* field : {name_, password_, confirm_}) {
         connect(field, &QLineEdit::returnPressed, this, [this] {
@@ -216,6 +219,13 @@ void UsersPage::NewPass() {
         password_->clear();
         selectFirstRow();
         dialogs().message(kEmptyPassword);
+        return;
+    }
+    // A weak password is the person's choice, once warned; No lets them type another.
+    if (!health::gui::acceptWeakPassword(dialogs(), typed)) {
+        password_->clear();
+        confirm_->clear();
+        password_->setFocus();
         return;
     }
     const auto result = session().NewPass(typed);

@@ -32,7 +32,10 @@ protected:
         type("UserEditField", name);
         type("PassEditField", password);
         type("ConPassEditField", password);
+        // The warning of a weak password, accepted; the fixture's own dialogs are forgotten.
+        dialogs.answerYesNo(platform::kYes);
         click("OkPushButton");
+        dialogs.clear();
     }
     void signIn(const QString& name, const QString& password) {
         auto* popup = control<QComboBox>("UserPopupMenu");

@@ -1,3 +1,4 @@
+#include "health/strength.hpp"
 #include "support/gui_fixture.hpp"
 #include "users/gui/login_panel.hpp"
 
@@ -33,7 +34,21 @@ protected:
         type("UserEditField", name);
         type("PassEditField", password);
         type("ConPassEditField", confirm);
+        // A weak password is accepted when the program warns of it.
+        if (!name.isEmpty() && !password.isEmpty() && password == confirm &&
+            health::estimate(password.toStdString()).score < health::kWeakBelow) {
+            dialogs.answerYesNo(platform::kYes);
+        }
         click("OkPushButton");
+    }
+    // Nothing was shown but the warnings of weak passwords.
+    bool onlyWeakWarnings() {
+        for (const auto& s : dialogs.shown()) {
+            if (s.text.rfind("This password is weak", 0) != 0) {
+                return false;
+            }
+        }
+        return true;
     }
     bool creationShown() {
         return visible("UserEditField") && visible("ConPassEditField") &&
@@ -74,7 +89,7 @@ TEST_F(LoginPanelTest, PopupForZeroOneAndTwoUsers) {
     restart();
     EXPECT_EQ(popupItems(), (QStringList{"Select User", "Create New User", "Ann", "Bob"}));
     EXPECT_EQ(popupIndex(), 0);
-    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(onlyWeakWarnings());
 }
 
 TEST_F(LoginPanelTest, CreationControlsReplaceThePopupAndCancelRestoresIt) {
@@ -167,7 +182,7 @@ TEST_F(LoginPanelTest, WrongPasswordOrOtherLetterCaseIsRefusedSilently) {
     signIn(0, "Secret");
     EXPECT_FALSE(window().signedInShown());
     EXPECT_TRUE(control<QLineEdit>("PassEditField")->text().isEmpty());
-    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(onlyWeakWarnings());
 }
 
 TEST_F(LoginPanelTest, SignInEntersTheSignedInState) {

@@ -135,6 +135,15 @@ TEST_F(UsersPageTest, PasswordChangeThenOnlyTheNewPasswordSignsIn) {
     click("DonePushButton");
     type("UserPassEditField", "Fresh");
     type("UserConfirmEditField", "Fresh");
+    // A weak new password is warned of: No lets the person type another, Yes takes it.
+    dialogs.answerYesNo(platform::kNo);
+    click("DonePushButton");
+    EXPECT_EQ(switcher(), 1);
+    EXPECT_TRUE(text("UserPassEditField").isEmpty());
+    EXPECT_TRUE(window().session().checkPassword("anna", "pw-anna"));
+    type("UserPassEditField", "Fresh");
+    type("UserConfirmEditField", "Fresh");
+    dialogs.answerYesNo(platform::kYes);
     click("DonePushButton");
     EXPECT_EQ(lastMessage(), "Password Changed...");
     EXPECT_FALSE(visible("NewStaticText"));
