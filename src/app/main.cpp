@@ -2,6 +2,7 @@
 
 #include "app/help_book.hpp"
 #include "app/quorvel_window.hpp"
+#include "app/translation.hpp"
 #include "platform/qt/qt_platform.hpp"
 
 #include <QApplication>
@@ -22,13 +23,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel Pro"));
     QApplication::setOrganizationName(QStringLiteral("Plenwick"));
+    quorvel::app::installTranslation(app);
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
     }
-    const auto places =
-        quorvel::store::resolvePlaces(args, quorvel::store::processEnvironment());
+    const auto places = quorvel::store::resolvePlaces(args, quorvel::store::processEnvironment());
 
     quorvel::platform::QtDialogs dialogs;
     quorvel::platform::QtServices services;

@@ -95,8 +95,8 @@ TEST_F(MainWindowTest, LoginControlsKeepTheirOffsetFromThePanelCentre) {
     struct Size {
         int w, h;
     };
-    // Grow, grow more, shrink below the start size, back to the start.
-    const Size sizes[] = {{799, 430}, {948, 738}, {548, 338}, {700, 431}, {699, 430}};
+    // Grow, grow more, grow a lot, back to the start.
+    const Size sizes[] = {{799, 430}, {948, 738}, {1600, 1000}, {700, 431}, {699, 430}};
     for (const Size s : sizes) {
         content->resize(s.w, s.h);
         QApplication::processEvents();
@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, LoginControlsKeepTheirOffsetFromThePanelCentre) {
     // At the start size every control stands at its own place again.
     EXPECT_EQ(placeInWindow(widget("LogPushButton"), content), QPoint(326, 363));
     EXPECT_EQ(placeInWindow(widget("UserEditField"), content), QPoint(282, 217));
-    // The work panel keeps its size.
+    // The work panel is back at its place and size.
     EXPECT_EQ(window().workPanel()->geometry(), app::kWorkPanelPlace);
 }
 

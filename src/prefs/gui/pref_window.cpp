@@ -44,7 +44,7 @@ PrefWindow::PrefWindow(PageContext& context, QTimer* logoutTimer, QWidget* paren
     setObjectName(QStringLiteral("PrefWindow"));
     setWindowTitle(QString());
     setWindowModality(Qt::WindowModal);
-    setFixedSize(kWindowSize);
+    setFixedSize(scaled(kWindowSize));
     // The main window's end is the program's end: this window never keeps the program alive
     // and goes with the main window, its edits unstored.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -55,7 +55,7 @@ PrefWindow::PrefWindow(PageContext& context, QTimer* logoutTimer, QWidget* paren
 
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setObjectName(QStringLiteral("Slider1"));
-    slider_->setGeometry(117, 30, 105, 16);
+    slider_->setGeometry(scaled(QRect(117, 30, 105, 16)));
     slider_->setRange(0, kMaxMinutes);
     slider_->setSingleStep(1);
     slider_->setPageStep(20);
