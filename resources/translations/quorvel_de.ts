@@ -24,6 +24,10 @@
         <translation>Benutzer</translation>
     </message>
     <message>
+        <source>Working</source>
+        <translation>In Arbeit</translation>
+    </message>
+    <message>
         <source>Username:</source>
         <translation>Benutzername:</translation>
     </message>

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QToolButton>
@@ -142,8 +143,15 @@ bool showsText(Kind kind) {
            kind == Kind::BevelButton;
 }
 
-// The room a caption needs: its size hint, which holds the text and the control's frame.
+// The room a caption needs: the text and the control's frame (a push button's size hint holds
+// a least width of the style's, which the tables' narrower buttons keep below).
 int textWidth(const QWidget* w) {
+    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        const QStyle* style = button->style();
+        return button->fontMetrics().horizontalAdvance(button->text()) +
+               style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    }
     return w->sizeHint().width();
 }
 
@@ -196,6 +204,9 @@ void describeForm(const Form& form, std::span<const ControlSpec> table) {
         case Kind::Label:
             name = qobject_cast<QLabel*>(w)->text();
             break;
+        case Kind::BusyIndicator:
+            name = QCoreApplication::translate("Form", "Working");
+            break;
         case Kind::PushButton:
         case Kind::CheckBox:
         case Kind::BevelButton:
@@ -204,9 +215,10 @@ void describeForm(const Form& form, std::span<const ControlSpec> table) {
         default: {
             const ControlSpec* best = nullptr;
             int bestDistance = 0;
-            const int middle = row.top + row.height / 2;
+            // The middle of the control's first line.
+            const int middle = row.top + std::min(row.height, 20) / 2;
             for (const ControlSpec& other : table) {
-                if (!isCaption(other.kind) || (other.flags & kHidden) || *other.caption == '\0') {
+                if (!isCaption(other.kind) || *other.caption == '\0') {
                     continue;
                 }
                 const int right = other.left + other.width;
@@ -224,7 +236,9 @@ void describeForm(const Form& form, std::span<const ControlSpec> table) {
                     bestDistance = distance;
                 }
             }
-            if (best != nullptr) {
+            if (row.kind == Kind::ListBox && *row.caption != '\0') {
+                name = parts(shown(row.caption)).join(QStringLiteral(", "));
+            } else if (best != nullptr) {
                 QWidget* caption = form.widget(QString::fromUtf8(best->name));
                 if (auto* label = qobject_cast<QLabel*>(caption)) {
                     label->setBuddy(w);
@@ -313,8 +327,9 @@ void placeForm(const Form& form, QPoint origin, std::span<const ControlSpec> tab
         }
     }
     auto neighbour = [&](size_t self, size_t j) {
-        return j != self && table[j].kind != Kind::GroupBox && !(table[j].flags & kHidden) &&
-               !places[j].contains(places[self]) && !places[self].contains(places[j]);
+        // Hidden controls count: they are shown in another state of the page.
+        return j != self && table[j].kind != Kind::GroupBox && !places[j].contains(places[self]) &&
+               !places[self].contains(places[j]);
     };
     auto fits = [&](size_t self, const QRect& r) {
         if (r.left() < 0 || r.right() >= limit) {
@@ -334,6 +349,9 @@ void placeForm(const Form& form, QPoint origin, std::span<const ControlSpec> tab
             continue;
         }
         QWidget* w = form.widget(QString::fromUtf8(row.name));
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            label->setWordWrap(false); // measured on one line; wrapped again below if need be
+        }
         QRect& r = places[i];
         const int needed = textWidth(w);
         if (needed <= r.width()) {

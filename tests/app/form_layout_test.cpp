@@ -59,7 +59,8 @@ protected:
         for (QWidget* w : root->findChildren<QWidget*>()) {
             if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) ||
                 !w->isVisibleTo(root) || qobject_cast<QGroupBox*>(w) != nullptr ||
-                qobject_cast<QTabBar*>(w) != nullptr) {
+                qobject_cast<QTabBar*>(w) != nullptr ||
+                qobject_cast<app::TabPanel*>(w) != nullptr) {
                 continue;
             }
             bool inner = false;

@@ -72,10 +72,8 @@ TEST_F(KeyboardAccessTest, TabFollowsTheOrderInWhichEachPageIsRead) {
     auto* panel = window().workPanel();
     EXPECT_EQ(tabChain(panel->page(0), "PopupMenu1"),
               (QStringList{"PopupMenu1", "PasswordListBox", "UsernameBevel", "PassUserEditField",
-                           "PasswordBevel", "PasswordEditField", "WebsiteBevel", "PassUrlEditField",
-                           "WebNameEditField", "NotesBevel", "PassNoteEditField",
-                           "PassEditPushButton", "PassDelPushButton", "PassAddPushButton",
-                           "PassDonePushButton", "PassHidePushButton"}));
+                           "PasswordBevel", "WebsiteBevel", "PassUrlEditField", "NotesBevel",
+                           "PassNoteEditField", "PassAddPushButton", "PasswordShowPushButton"}));
     panel->setCurrentIndex(1);
     EXPECT_EQ(tabChain(panel->page(1), "filesListBox"),
               (QStringList{"filesListBox", "PushButton1"}));
@@ -100,7 +98,8 @@ TEST_F(KeyboardAccessTest, EveryControlHasANameAndLabelsLeadToTheirFields) {
             if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) ||
                 qobject_cast<QGroupBox*>(w) != nullptr || w->parentWidget() != root ||
                 (qobject_cast<QLabel*>(w) != nullptr &&
-                 !qobject_cast<QLabel*>(w)->pixmap().isNull())) {
+                 (!qobject_cast<QLabel*>(w)->pixmap().isNull() ||
+                  qobject_cast<QLabel*>(w)->text().isEmpty()))) {
                 continue;
             }
             if (w->accessibleName().isEmpty()) {

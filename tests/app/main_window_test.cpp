@@ -106,7 +106,11 @@ TEST_F(MainWindowTest, LoginControlsKeepTheirOffsetFromThePanelCentre) {
         const int dy = panel.height() / 2 - 393 / 2;
         for (const auto& row : users::gui::loginPanelControls()) {
             QWidget* w = window().findControl(QString::fromUtf8(row.name));
-            EXPECT_EQ(placeInWindow(w, content), QPoint(row.left + dx, row.top + dy))
+            // A caption too long for its place grows away from its field: its right end stays.
+            const int grown = std::string_view(row.name) == "ConPassStaticText"
+                                  ? std::max(0, w->width() - row.width)
+                                  : 0;
+            EXPECT_EQ(placeInWindow(w, content), QPoint(row.left + dx - grown, row.top + dy))
                 << row.name << " at " << s.w << "x" << s.h;
         }
     }

@@ -55,7 +55,12 @@ PrefWindow::PrefWindow(PageContext& context, QTimer* logoutTimer, QWidget* paren
 
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setObjectName(QStringLiteral("Slider1"));
-    slider_->setGeometry(scaled(QRect(117, 30, 105, 16)));
+    // The slider starts after its caption, however long the caption is in the user's language.
+    QRect slider = scaled(QRect(117, 30, 105, 16));
+    slider.setLeft(
+        std::max(slider.left(),
+                 form_.widget(QStringLiteral("StaticText3"))->geometry().right() + scaled(4)));
+    slider_->setGeometry(slider);
     slider_->setRange(0, kMaxMinutes);
     slider_->setSingleStep(1);
     slider_->setPageStep(20);

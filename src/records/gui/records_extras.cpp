@@ -61,6 +61,7 @@ RecordsExtras::RecordsExtras(RecordsTab& tab, app::PageContext& context)
     search_->setObjectName(QStringLiteral("SearchEditField"));
     search_->setPlaceholderText(QStringLiteral("Find title, username or web address"));
     search_->setClearButtonEnabled(true);
+    search_->setAccessibleName(search_->placeholderText());
     search_->hide();
     search_->installEventFilter(this);
     // The page lays the list out again when the window is resized: the search line keeps its

@@ -6,6 +6,7 @@
 #include "text/text.hpp"
 #include "users/session.hpp"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -61,6 +62,7 @@ UsersPage::UsersPage(PageContext& context, PageArea area)
       password_(control<QLineEdit>("UserPassEditField")),
       confirm_(control<QLineEdit>("UserConfirmEditField")) {
     list_->setItemDelegate(new app::RowPainter(list_));
+    list_->setAccessibleName(QCoreApplication::translate("Form", "Users"));
     // The selection, not the current row: a mouse press makes the row current before it is
     // selected, and the name shown must be the one chosen.
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { UserPassListBox_Change(); });
