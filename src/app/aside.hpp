@@ -58,8 +58,7 @@ auto runAside(std::initializer_list<QWidget*> starters, F&& work) -> std::invoke
         }
     }
     // A disabled control loses the focus to the next one: it comes back.
-    if (focus && QApplication::focusWidget() != focus && focus->isEnabled() &&
-        focus->isVisible()) {
+    if (focus && QApplication::focusWidget() != focus && focus->isEnabled() && focus->isVisible()) {
         focus->setFocus();
     }
     if (failure) {
