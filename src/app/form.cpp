@@ -335,9 +335,13 @@ void placeForm(const Form& form, QPoint origin, std::span<const ControlSpec> tab
         if (r.left() < 0 || r.right() >= limit) {
             return false;
         }
+        // A grown caption keeps a little gap to its neighbours, so that two texts never read
+        // as one ("Enter New" and "Password:").
+        const int gap = scaled(3);
+        const QRect near = r.adjusted(-gap, 0, gap, 0);
+        const QRect was = places[self].adjusted(-gap, 0, gap, 0);
         for (size_t j = 0; j < table.size(); ++j) {
-            if (neighbour(self, j) && r.intersects(places[j]) &&
-                !places[self].intersects(places[j])) {
+            if (neighbour(self, j) && near.intersects(places[j]) && !was.intersects(places[j])) {
                 return false;
             }
         }

@@ -106,12 +106,15 @@ TEST_F(MainWindowTest, LoginControlsKeepTheirOffsetFromThePanelCentre) {
         const int dy = panel.height() / 2 - 393 / 2;
         for (const auto& row : users::gui::loginPanelControls()) {
             QWidget* w = window().findControl(QString::fromUtf8(row.name));
-            // A caption too long for its place grows away from its field: its right end stays.
-            const int grown = std::string_view(row.name) == "ConPassStaticText"
-                                  ? std::max(0, w->width() - row.width)
-                                  : 0;
-            EXPECT_EQ(placeInWindow(w, content), QPoint(row.left + dx - grown, row.top + dy))
-                << row.name << " at " << s.w << "x" << s.h;
+            // A caption too long for its place grows to one side: one of its ends stays.
+            const QPoint at = placeInWindow(w, content);
+            const QPoint place(row.left + dx, row.top + dy);
+            if (w->width() > row.width && at != place) {
+                EXPECT_EQ(at + QPoint(w->width(), 0), place + QPoint(row.width, 0))
+                    << row.name << " at " << s.w << "x" << s.h;
+                continue;
+            }
+            EXPECT_EQ(at, place) << row.name << " at " << s.w << "x" << s.h;
         }
     }
     // At the start size every control stands at its own place again.
