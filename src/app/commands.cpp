@@ -58,7 +58,7 @@ QWidget* focusedField() {
 
 QAction* Commands::add(QMenu* menu, const char* name, const char* caption, const char* shortcut,
                        bool enabled) {
-    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    QAction* a = menu->addAction(QCoreApplication::translate("Menu", caption));
     a->setObjectName(QString::fromUtf8(name));
     if (shortcut != nullptr && *shortcut != '\0') {
         a->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromUtf8(shortcut)));
@@ -72,7 +72,7 @@ Commands::Commands(QMainWindow* window) : QObject(window) {
     QMenuBar* bar = window->menuBar();
     bar->setObjectName(QStringLiteral("MenuBar1"));
 
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QMenu* file = bar->addMenu(QCoreApplication::translate("Menu", "&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
     add(file, "FileClose", "Close", "W", true)->setMenuRole(QAction::NoRole);
     add(file, "FileQuit", "Quit", "Q", true)->setMenuRole(QAction::QuitRole);
@@ -83,7 +83,7 @@ Commands::Commands(QMainWindow* window) : QObject(window) {
     add(file, "ImportCSV", "Import CSV…", "", false);
     add(file, "ExportCSV", "Export CSV…", "", false);
 
-    editMenu_ = bar->addMenu(QStringLiteral("&Edit"));
+    editMenu_ = bar->addMenu(QCoreApplication::translate("Menu", "&Edit"));
     editMenu_->setObjectName(QStringLiteral("EditMenu"));
     add(editMenu_, "EditUndo", "Undo", "Z", false);
     editMenu_->addSeparator();
@@ -95,7 +95,7 @@ Commands::Commands(QMainWindow* window) : QObject(window) {
     // Enabled while signed in (the Records page switches it).
     add(editMenu_, "EditFind", "Find…", "F", false);
 
-    QMenu* customize = bar->addMenu(QStringLiteral("Customize"));
+    QMenu* customize = bar->addMenu(QCoreApplication::translate("Menu", "Customize"));
     customize->setObjectName(QStringLiteral("Customize"));
     add(customize, "AddFields", "Add Category", "", true);
     add(customize, "DelFields", "Remove Category", "", true);
@@ -133,7 +133,7 @@ Commands::Commands(QMainWindow* window) : QObject(window) {
     };
     for (const auto& t : tools) {
         QAction* a = toolBar_->addAction(window->style()->standardIcon(t.icon),
-                                         QString::fromUtf8(t.caption));
+                                         QCoreApplication::translate("Menu", t.caption));
         a->setObjectName(QString::fromUtf8(t.name));
         a->setToolTip(QString());
         a->setStatusTip(QString());

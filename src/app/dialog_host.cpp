@@ -1,5 +1,7 @@
 #include "app/dialog_host.hpp"
 
+#include "app/translation.hpp"
+
 #include <QDialog>
 
 namespace quorvel::app {
@@ -13,6 +15,10 @@ int DialogHost::run(QDialog& dialog) {
     }
     open_.removeAll(QPointer<QDialog>(&dialog));
     return dialog.result();
+}
+
+std::string DialogHost::shown(std::string_view text) {
+    return shownText(text).toStdString();
 }
 
 void DialogHost::closeAll() {

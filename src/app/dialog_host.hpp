@@ -20,9 +20,12 @@ public:
     explicit DialogHost(platform::Dialogs& platform) : platform_(platform) {}
 
     // The platform's boxes and file dialogs.
-    void message(std::string_view text) override { platform_.message(text); }
-    int askYesNo(std::string_view text) override { return platform_.askYesNo(text); }
-    int askRetryCancel(std::string_view text) override { return platform_.askRetryCancel(text); }
+    // The core's texts are translated here, where a person reads them.
+    void message(std::string_view text) override { platform_.message(shown(text)); }
+    int askYesNo(std::string_view text) override { return platform_.askYesNo(shown(text)); }
+    int askRetryCancel(std::string_view text) override {
+        return platform_.askRetryCancel(shown(text));
+    }
     std::vector<std::string> openFiles(std::string_view title,
                                        const std::vector<platform::FileFilter>& filters,
                                        bool multiple) override {
@@ -49,6 +52,8 @@ public:
     void show(const std::vector<std::string>& messages);
 
 private:
+    static std::string shown(std::string_view text);
+
     platform::Dialogs& platform_;
     Runner runner_;
     QList<QPointer<QDialog>> open_;

@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -38,7 +40,22 @@ enum Flag : unsigned {
     kMultiLine = 1u << 4,
     kBold = 1u << 5,
     kCentered = 1u << 6,
+    // Where the room that a page has beyond its table goes: a control that holds data grows with
+    // it, and the controls beyond such a control keep their distance from the right or bottom.
+    kGrowWidth = 1u << 7,
+    kGrowHeight = 1u << 8,
+    kFollowRight = 1u << 9,
+    kFollowBottom = 1u << 10,
 };
+
+// The text size (pixels) the tables were drawn for. A larger font scales every place and size
+// of a table by formScale(); a smaller one leaves the table as it is.
+inline constexpr int kDesignTextPixels = 12;
+double formScale();
+int scaled(int value);
+QPoint scaled(QPoint p);
+QSize scaled(QSize s);
+QRect scaled(QRect r);
 
 struct ControlSpec {
     const char* name;
@@ -80,8 +97,14 @@ private:
 // in the window's coordinates. Controls are created in table order and so stacked in it.
 void buildForm(Form& form, QWidget* parent, QPoint origin, std::span<const ControlSpec> table);
 
-// Where a control of a table stands, in its parent's coordinates.
+// Where a control of a table stands, in its parent's coordinates (scaled with the font).
 QPoint placeOf(const ControlSpec& row, QPoint origin);
+
+// Places a table's controls in their parent again: scaled with the font, the room beyond the
+// table's own (extra) given by the grow and follow flags, and every label, button and check
+// box at least as wide as its text (a caption grows into free room, away from its neighbours).
+void placeForm(const Form& form, QPoint origin, std::span<const ControlSpec> table,
+               QSize extra = QSize(0, 0));
 
 // A tab panel: a row of tabs across its top and one page per tab, each page covering the whole
 // panel so that controls are placed in the panel's own coordinates.

@@ -4,6 +4,7 @@
 #include "app/help_book.hpp"
 #include "app/quorvel_window.hpp"
 #include "app/start_up.hpp"
+#include "app/translation.hpp"
 #include "platform/qt/qt_platform.hpp"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel Pro"));
     QApplication::setOrganizationName(QStringLiteral("Plenwick"));
     QApplication::setDesktopFileName(QStringLiteral("quorvel"));
+    quorvel::app::installTranslation(app);
 
     // One window per user session: a later start hands its documents to it.
     quorvel::app::SingleInstance instance(quorvel::app::instanceSocketName());

@@ -13,9 +13,9 @@ namespace quorvel::app {
 // The login panel and the work panel, in window coordinates.
 inline constexpr QRect kLoginPanelPlace{12, 8, 675, 393};
 inline constexpr QRect kWorkPanelPlace{13, 17, 673, 381};
+// The content area at start and at least (both scaled with the font); a larger window gives its
+// room to the pages' lists and text fields.
 inline constexpr QSize kWindowSize{699, 430};
-inline constexpr QSize kWindowMinimum{548, 338};
-inline constexpr QSize kWindowMaximum{948, 738};
 
 // Controls on the window itself, outside both panels.
 std::span<const ControlSpec> windowControls();

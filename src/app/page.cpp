@@ -3,11 +3,24 @@
 #include "app/dialog_host.hpp"
 #include "users/session.hpp"
 
+#include <QEvent>
+
 namespace quorvel::app {
 
 Page::Page(PageContext& context, PageArea area, std::span<const ControlSpec> controls)
-    : context_(context), area_(area) {
+    : context_(context), area_(area), table_(controls) {
     buildForm(form_, area.widget, area.origin, controls);
+    if (area.design.isValid() && !area.design.isEmpty()) {
+        area.widget->installEventFilter(this);
+    }
+}
+
+bool Page::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_.widget && event->type() == QEvent::Resize && area_.design.isValid() &&
+        !area_.design.isEmpty()) {
+        placeForm(form_, area_.origin, table_, area_.widget->size() - scaled(area_.design));
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 users::Session& Page::session() const {

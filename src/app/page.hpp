@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 
 #include <memory>
 #include <span>
@@ -17,7 +18,7 @@
 namespace quorvel::platform {
 class Services;
 class Http;
-}
+} // namespace quorvel::platform
 namespace quorvel::store {
 struct Places;
 }
@@ -58,6 +59,9 @@ struct PageContext {
 struct PageArea {
     QWidget* widget;
     QPoint origin;
+    // The size the table was drawn for; when the widget is larger, the page's controls take the
+    // room as their flags say. Empty: the page places its controls itself.
+    QSize design{};
 };
 
 class Page : public QObject {
@@ -77,6 +81,8 @@ public:
     const Form& form() const { return form_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     template <typename T> T* control(const char* name) const {
         return form_.get<T>(QString::fromUtf8(name));
     }
@@ -90,6 +96,7 @@ protected:
 private:
     PageContext& context_;
     PageArea area_;
+    std::span<const ControlSpec> table_;
     Form form_;
 };
 

@@ -97,11 +97,10 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
 
     // The content area has the window's sizes; menu bar and toolbar come on top of it.
     const int chrome = menuBar()->sizeHint().height() + commands_->toolBar()->sizeHint().height();
-    content_->setMinimumSize(kWindowMinimum);
-    content_->setMaximumSize(kWindowMaximum);
-    setMaximumSize(kWindowMaximum.width(), kWindowMaximum.height() + chrome);
-    resize(kWindowSize.width(), kWindowSize.height() + chrome);
-    content_->resize(kWindowSize);
+    const QSize start = scaled(kWindowSize);
+    content_->setMinimumSize(start);
+    resize(start.width(), start.height() + chrome);
+    content_->resize(start);
     relayout();
 }
 
@@ -120,7 +119,7 @@ void Quorvel::buildForm() {
 
     loginPanel_ = new TabPanel({QStringLiteral("LOGIN")}, content_);
     loginPanel_->setObjectName(QStringLiteral("LoginTabPanel"));
-    loginPanel_->setGeometry(kLoginPanelPlace);
+    loginPanel_->setGeometry(scaled(kLoginPanelPlace));
     auto login = std::make_unique<users::gui::LoginPanel>(
         *context_, PageArea{loginPanel_->page(0), kLoginPanelPlace.topLeft()});
     loginHandler_ = login.get();
@@ -132,10 +131,11 @@ void Quorvel::buildForm() {
     }
     workPanel_ = new TabPanel(tabs, content_);
     workPanel_->setObjectName(QStringLiteral("QuorvelSelTabPanel"));
-    workPanel_->setGeometry(kWorkPanelPlace);
+    workPanel_->setGeometry(scaled(kWorkPanelPlace));
     for (int i = 0; i < workPanel_->count(); ++i) {
-        pages_.push_back(kWorkPages[i].make(
-            *context_, PageArea{workPanel_->page(i), kWorkPanelPlace.topLeft()}));
+        pages_.push_back(
+            kWorkPages[i].make(*context_, PageArea{workPanel_->page(i), kWorkPanelPlace.topLeft(),
+                                                   kWorkPanelPlace.size()}));
     }
     workPanel_->hide();
 
@@ -314,21 +314,26 @@ void Quorvel::closeEvent(QCloseEvent* event) {
 }
 
 void Quorvel::relayout() {
+    // Both panels take the room beyond the start size; the work panel gives it to its pages'
+    // lists and text fields.
     const QSize size = content_->size();
-    const QSize panel(size.width() - (kWindowSize.width() - kLoginPanelPlace.width()),
-                      size.height() - (kWindowSize.height() - kLoginPanelPlace.height()));
-    loginPanel_->setGeometry(QRect(kLoginPanelPlace.topLeft(), panel));
+    const QSize design = scaled(kWindowSize);
+    const QSize extra = size - design;
+    loginPanel_->setGeometry(
+        QRect(scaled(kLoginPanelPlace.topLeft()), scaled(kLoginPanelPlace.size()) + extra));
+    workPanel_->setGeometry(
+        QRect(scaled(kWorkPanelPlace.topLeft()), scaled(kWorkPanelPlace.size()) + extra));
     // The window's own controls keep their distance from the bottom edge; the link label also
     // from the right edge, the logout box from the centre.
-    const int dy = size.height() - kWindowSize.height();
-    const int dx = size.width() - kWindowSize.width();
+    const int dy = extra.height();
+    const int dx = extra.width();
     for (const ControlSpec& row : windowControls()) {
-        QPoint p(row.left, row.top + dy);
+        QPoint p = scaled(QPoint(row.left, row.top)) + QPoint(0, dy);
         const QString name = QString::fromUtf8(row.name);
         if (name == QLatin1String("StaticText5")) {
             p.rx() += dx;
         } else if (name == QLatin1String("LogoutCheckBox")) {
-            p.rx() += size.width() / 2 - kWindowSize.width() / 2;
+            p.rx() += size.width() / 2 - design.width() / 2;
         }
         form_.widget(name)->move(p);
     }

@@ -135,12 +135,49 @@ TEST_F(SessionChangesTest, ALongNameIsElidedWithTheWholeNameAsToolTip) {
     EXPECT_TRUE(label->toolTip().isEmpty());
 }
 
-TEST_F(SessionChangesTest, TheWindowGrowsNoLargerThanItsContent) {
-    start();
-    window().resize(3000, 3000);
+TEST_F(SessionChangesTest, AGrownWindowGivesItsRoomToTheListsAndTextFields) {
+    signIn({"ann"});
+    QWidget* content = window().centralWidget();
+    struct Place {
+        const char* name;
+        QRect at;
+    };
+    std::vector<Place> before;
+    const char* names[] = {"PasswordListBox",    "PassNoteEditField",  "PassUserEditField",
+                           "PassEditPushButton", "PassHidePushButton", "UsernameBevel",
+                           "filesListBox",       "PushButton4",        "EncryptTextField",
+                           "PopupMenu2",         "UserPassListBox",    "UserDelPushButton",
+                           "LogoutCheckBox",     "StaticText5"};
+    for (const char* name : names) {
+        before.push_back({name, widget(name)->geometry()});
+    }
+    EXPECT_EQ(content->minimumSize(), QSize(699, 430)); // the start size is the least
+    window().resize(window().width() + 500, window().height() + 300);
     QApplication::processEvents();
-    EXPECT_LE(window().width(), 948);
-    EXPECT_LE(window().centralWidget()->height(), 738);
+    ASSERT_EQ(content->size(), QSize(699 + 500, 430 + 300));
+    auto now = [&](size_t i) { return widget(before[i].name)->geometry(); };
+    auto was = [&](size_t i) { return before[i].at; };
+    EXPECT_EQ(now(0), was(0).adjusted(0, 0, 0, 300));   // the entry list: longer
+    EXPECT_EQ(now(1), was(1).adjusted(0, 0, 500, 300)); // the notes: wider and longer
+    EXPECT_EQ(now(2), was(2).adjusted(0, 0, 500, 0));   // a value field: wider
+    EXPECT_EQ(now(3), was(3).translated(0, 300));       // buttons stay under the list
+    EXPECT_EQ(now(4), was(4).translated(500, 300));
+    EXPECT_EQ(now(5), was(5));                          // labels stay
+    EXPECT_EQ(now(6), was(6).adjusted(0, 0, 500, 300)); // the document list
+    EXPECT_EQ(now(7), was(7).translated(500, 0));
+    EXPECT_EQ(now(8), was(8).adjusted(0, 0, 500, 300)); // the note editor
+    EXPECT_EQ(now(9), was(9).translated(500, 0));
+    EXPECT_EQ(now(10), was(10).adjusted(0, 0, 0, 300)); // the users list
+    EXPECT_EQ(now(11), was(11).translated(0, 300));
+    EXPECT_EQ(now(12), was(12).translated(250, 300));
+    EXPECT_EQ(now(13), was(13).translated(500, 300));
+
+    // Back to the start size: everything at its place again.
+    window().resize(window().width() - 500, window().height() - 300);
+    QApplication::processEvents();
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(now(i), was(i)) << before[i].name;
+    }
 }
 
 } // namespace

@@ -13,6 +13,11 @@
 
 #include <memory>
 
+// Qt's strings in the messages of failed expectations.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace quorvel::test {
 
 class GuiTest : public ::testing::Test {

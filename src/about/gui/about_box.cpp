@@ -95,12 +95,12 @@ AquaAboutBox::AquaAboutBox(const AboutTexts& texts, StaticURL::Opener opener, QW
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(284, 357);
+    setFixedSize(app::scaled(QSize(284, 357)));
     app::buildForm(form_, this, QPoint(0, 0), kAboutBox);
 
     homePage_ = new StaticURL(std::move(opener), this);
     homePage_->setObjectName(QStringLiteral("homePage"));
-    homePage_->setGeometry(kHomePagePlace);
+    homePage_->setGeometry(app::scaled(kHomePagePlace));
     homePage_->setAlignment(Qt::AlignCenter);
     form_.add(homePage_->objectName(), homePage_);
     for (const char* name : {"GroupBox1", "icon1", "name", "version", "description", "credits",
@@ -120,6 +120,8 @@ AquaAboutBox::AquaAboutBox(const AboutTexts& texts, StaticURL::Opener opener, QW
         form_.get<QLabel>(QString::fromUtf8(name))->setTextFormat(Qt::PlainText);
     }
     homePage_->setTextFormat(Qt::PlainText);
+    // Room for the texts now that they are known.
+    app::placeForm(form_, QPoint(0, 0), kAboutBox);
 
     // homePage: caption and URL; the URL serves as caption when there is none; no URL, no link.
     homePage_->setText(q(texts.homePageCaption));

@@ -26,16 +26,17 @@ using namespace app;
 const ControlSpec kEncryptDocs[] = {
     {"StaticText2", K::Label, 179, 55, 309, 20,
      "Click Add to encrypt text files or to decrypt Quorvel encrypted files:", 9, kBold},
-    {"GroupBox4", K::GroupBox, 74, 53, 510, 309},
-    {"filesListBox", K::ListBox, 83, 76, 488, 275, "", 10},
+    {"GroupBox4", K::GroupBox, 74, 53, 510, 309, "", 12, kGrowWidth | kGrowHeight},
+    {"filesListBox", K::ListBox, 83, 76, 488, 275, "", 10, kGrowWidth | kGrowHeight},
     {"ChasingArrows1", K::BusyIndicator, 267, 258, 16, 16, "", 12, kHidden},
-    {"PushButton1", K::PushButton, 117, 368, 69, 20, "Add"},
-    {"PushButton3", K::PushButton, 482, 368, 69, 20, "Remove", 12, kDisabled},
-    {"PushButton4", K::PushButton, 599, 161, 69, 20, "Encrypt", 12, kDisabled},
-    {"PushButton2", K::PushButton, 599, 244, 69, 20, "Decrypt", 12, kDisabled},
+    {"PushButton1", K::PushButton, 117, 368, 69, 20, "Add", 12, kFollowBottom},
+    {"PushButton3", K::PushButton, 482, 368, 69, 20, "Remove", 12, kDisabled | kFollowBottom},
+    {"PushButton4", K::PushButton, 599, 161, 69, 20, "Encrypt", 12, kDisabled | kFollowRight},
+    {"PushButton2", K::PushButton, 599, 244, 69, 20, "Decrypt", 12, kDisabled | kFollowRight},
     // During a run: how far it is, and a way to stop it.
-    {"ProgressStaticText", K::Label, 192, 370, 284, 16, "", 10, kHidden | kCentered},
-    {"StopPushButton", K::PushButton, 599, 300, 69, 20, "Stop", 12, kHidden},
+    {"ProgressStaticText", K::Label, 192, 370, 284, 16, "", 10,
+     kHidden | kCentered | kFollowBottom},
+    {"StopPushButton", K::PushButton, 599, 300, 69, 20, "Stop", 12, kHidden | kFollowRight},
 };
 
 QString megabytes(std::uint64_t bytes) {

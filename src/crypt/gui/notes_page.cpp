@@ -26,9 +26,10 @@ const ControlSpec kEncryptNotes[] = {
      "Drag non-encrypted text file into box below or click File to open encrypted files or to "
      "save as encrypt:",
      9, kBold | kCentered},
-    {"PopupMenu2", K::PopupMenu, 544, 56, 135, 17, "File|New|Open|Open Encrypt|Save Encrypt As",
-     10},
-    {"EncryptTextField", K::TextField, 15, 77, 661, 300, "", 12, kMultiLine},
+    {"PopupMenu2", K::PopupMenu, 544, 56, 135, 17, "File|New|Open|Open Encrypt|Save Encrypt As", 10,
+     kFollowRight},
+    {"EncryptTextField", K::TextField, 15, 77, 661, 300, "", 12,
+     kMultiLine | kGrowWidth | kGrowHeight},
 };
 
 // Every file, then the named kinds: the kinds that are no document type of the program ("TEXT"

@@ -48,7 +48,7 @@ PrefWindow::PrefWindow(PageContext& context, QTimer* logoutTimer, QWidget* paren
     setObjectName(QStringLiteral("PrefWindow"));
     setWindowTitle(QString());
     setWindowModality(Qt::WindowModal);
-    setFixedSize(kWindowSize.width(), kWindowSize.height() + kLockHeight);
+    setFixedSize(scaled(QSize(kWindowSize.width(), kWindowSize.height() + kLockHeight)));
     // The main window's end is the program's end: this window never keeps the program alive
     // and goes with the main window, its edits unstored.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -59,7 +59,12 @@ PrefWindow::PrefWindow(PageContext& context, QTimer* logoutTimer, QWidget* paren
 
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setObjectName(QStringLiteral("Slider1"));
-    slider_->setGeometry(117, 30, 105, 16);
+    // The slider starts after its caption, however long the caption is in the user's language.
+    QRect slider = scaled(QRect(117, 30, 105, 16));
+    slider.setLeft(
+        std::max(slider.left(),
+                 form_.widget(QStringLiteral("StaticText3"))->geometry().right() + scaled(4)));
+    slider_->setGeometry(slider);
     slider_->setRange(0, kMaxMinutes);
     slider_->setSingleStep(1);
     slider_->setPageStep(20);

@@ -33,11 +33,15 @@ constexpr int kSliceMs = 15;
 PrintUpdateWin::PrintUpdateWin(QWidget* parent) : QDialog(parent, Qt::Sheet) {
     setObjectName(QStringLiteral("PrintUpdateWin"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(438, 86);
+    setFixedSize(app::scaled(QSize(438, 86)));
     app::buildForm(form_, this, QPoint(0, 0), kPrintUpdateWin);
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("ProgressBar1"));
-    bar_->setGeometry(123, 40, 276, 15);
+    // The bar starts after the caption, however long the caption is in the user's language.
+    QRect bar = app::scaled(QRect(123, 40, 276, 15));
+    const QWidget* caption = form_.widget(QStringLiteral("StaticText1"));
+    bar.setLeft(std::max(bar.left(), caption->geometry().right() + app::scaled(6)));
+    bar_->setGeometry(bar);
     bar_->setTextVisible(false);
     bar_->setMaximum(100);
     form_.add(bar_->objectName(), bar_);
@@ -78,7 +82,10 @@ bool Printing::compose() {
     users::Session& session = context_.session;
     const users::User* user = session.user();
     if (user == nullptr) {
-        return false;
+        // Nobody signed in (the commands stay on after an auto-logout): nothing is listed, the
+        // text is the header alone and the dialogs appear as usual.
+        printField_ = std::string(kHeader) + kLineEnd + kLineEnd;
+        return true;
     }
     std::vector<ListedRow> rows;
     for (auto& [title, category] : records_.listedRows()) {
@@ -141,9 +148,15 @@ bool Printing::compose() {
     return true;
 }
 
+bool Printing::sameSession(const users::User* user) const {
+    return context_.session.user() == user;
+}
+
 void Printing::Print() {
+    // A session that ends while a dialog is open takes the composed text with it.
+    const users::User* user = context_.session.user();
     const auto printer = context_.services.newPrinter();
-    if (!context_.dialogs.printDialog(*printer) || !context_.session.signedIn()) {
+    if (!context_.dialogs.printDialog(*printer) || !sameSession(user)) {
         return;
     }
     DoPrinting(*printer);
@@ -151,11 +164,12 @@ void Printing::Print() {
 
 void Printing::PrintPS() {
     // A new page setup every time: nothing is remembered from an earlier job.
+    const users::User* user = context_.session.user();
     const auto printer = context_.services.newPrinter();
-    if (!context_.dialogs.pageSetup(*printer) || !context_.session.signedIn()) {
+    if (!context_.dialogs.pageSetup(*printer) || !sameSession(user)) {
         return;
     }
-    if (!context_.dialogs.printDialog(*printer) || !context_.session.signedIn()) {
+    if (!context_.dialogs.printDialog(*printer) || !sameSession(user)) {
         return;
     }
     DoPrinting(*printer);

@@ -13,6 +13,9 @@
 
 class QProgressBar;
 
+namespace quorvel::users {
+class User;
+}
 namespace quorvel::records::gui {
 class RecordsTab;
 }
@@ -53,6 +56,8 @@ private:
     void Print();
     void PrintPS();
     void DoPrinting(platform::Printer& printer);
+    // True while the session that started the command goes on (nobody signed in counts).
+    bool sameSession(const users::User* user) const;
     void wipeText();
 
     app::PageContext& context_;

@@ -61,8 +61,12 @@ RecordsExtras::RecordsExtras(RecordsTab& tab, app::PageContext& context)
     search_->setObjectName(QStringLiteral("SearchEditField"));
     search_->setPlaceholderText(QStringLiteral("Find title, username or web address"));
     search_->setClearButtonEnabled(true);
+    search_->setAccessibleName(search_->placeholderText());
     search_->hide();
     search_->installEventFilter(this);
+    // The page lays the list out again when the window is resized: the search line keeps its
+    // room above it.
+    list_->installEventFilter(this);
     connect(search_, &QLineEdit::textChanged, this, &RecordsExtras::applySearch);
     // The page refills the list after every change; the search applies to the new rows once the
     // page has finished its own steps.
@@ -228,10 +232,8 @@ void RecordsExtras::openSearch() {
         }
     }
     if (!searchOpen()) {
-        listPlace_ = list_->geometry();
-        search_->setGeometry(listPlace_.x(), listPlace_.y(), listPlace_.width(), kSearchHeight);
-        list_->setGeometry(listPlace_.adjusted(0, kSearchHeight + kSearchGap, 0, 0));
         search_->show();
+        makeRoomForSearch();
         indexDirty_ = true;
     }
     search_->setFocus(Qt::ShortcutFocusReason);
@@ -314,7 +316,18 @@ void RecordsExtras::applySearch() {
     }
 }
 
+void RecordsExtras::makeRoomForSearch() {
+    listPlace_ = list_->geometry();
+    const int height = app::scaled(kSearchHeight);
+    search_->setGeometry(listPlace_.x(), listPlace_.y(), listPlace_.width(), height);
+    list_->setGeometry(listPlace_.adjusted(0, height + app::scaled(kSearchGap), 0, 0));
+}
+
 bool RecordsExtras::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        searchOpen() && list_->y() <= search_->y()) {
+        makeRoomForSearch();
+    }
     if (watched == search_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         closeSearch();

@@ -76,6 +76,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Puts the search line where the list's top was and the list below it.
+    void makeRoomForSearch();
 
 private:
     QString valueText(int n) const;

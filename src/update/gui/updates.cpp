@@ -42,11 +42,11 @@ Download::Download(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Download"));
     setWindowTitle(QStringLiteral("Download"));
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(385, 86);
+    setFixedSize(app::scaled(QSize(385, 86)));
     app::buildForm(form_, this, QPoint(0, 0), kDownload);
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("ProgressBar1"));
-    bar_->setGeometry(20, 41, 348, 19);
+    bar_->setGeometry(app::scaled(QRect(20, 41, 348, 19)));
     bar_->setTextVisible(false);
     bar_->setMaximum(1000000);
     form_.add(bar_->objectName(), bar_);

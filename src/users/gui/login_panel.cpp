@@ -1,12 +1,15 @@
 #include "users/gui/login_panel.hpp"
 
+#include "app/aside.hpp"
 #include "app/dialog_host.hpp"
 #include "health/gui/strength_meter.hpp"
 #include "users/session.hpp"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -27,6 +30,7 @@ const ControlSpec kLogin[] = {
     {"UserEditField", K::TextField, 282, 217, 193, 21, "", 12, kHidden},
     {"StaticText7", K::Label, 208, 257, 63, 20, "Password:", 12, kBold},
     {"PassEditField", K::TextField, 281, 256, 194, 22, "", 12, kMasked},
+    {"WrongPassStaticText", K::Label, 282, 279, 193, 18, "Wrong password.", 11, kHidden},
     {"ConPassStaticText", K::Label, 157, 300, 119, 22, "Confirm Password:", 12, kBold | kHidden},
     {"ConPassEditField", K::TextField, 281, 300, 194, 22, "", 12, kHidden | kMasked},
     {"CancelPushButton", K::PushButton, 265, 363, 69, 20, "Cancel", 12, kHidden},
@@ -53,6 +57,20 @@ LoginPanel::LoginPanel(PageContext& context, PageArea area)
     connect(popup_, &QComboBox::currentIndexChanged, this, [this] { UserPopupMenu_Change(); });
     // Return and the keypad's Enter in the password field sign in.
     connect(password_, &QLineEdit::returnPressed, this, &LoginPanel::Login);
+    // Return in the new name or its confirmation creates the account, as "OK" does.
+    for (QLineEdit* field : {newName_, confirm_}) {
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            if (widget("OkPushButton")->isVisible()) {
+                OkPushButton_Action();
+            }
+        });
+    }
+    // The refusal line goes as soon as the user types again.
+    connect(password_, &QLineEdit::textEdited, this, [this] { showWrongPassword(false); });
+    auto* wrong = control<QLabel>("WrongPassStaticText");
+    QPalette red = wrong->palette();
+    red.setColor(QPalette::WindowText, QColor(0xc0, 0x10, 0x10));
+    wrong->setPalette(red);
     connect(control<QPushButton>("LogPushButton"), &QPushButton::clicked, this, &LoginPanel::Login);
     connect(control<QPushButton>("OkPushButton"), &QPushButton::clicked, this,
             &LoginPanel::OkPushButton_Action);
@@ -107,10 +125,17 @@ void LoginPanel::showCreationControls(bool show) {
     widget("LogPushButton")->setVisible(!show);
 }
 
+void LoginPanel::showWrongPassword(bool show) {
+    widget("WrongPassStaticText")->setVisible(show);
+}
+
 void LoginPanel::UserPopupMenu_Change() {
+    showWrongPassword(false);
     if (popup_->currentIndex() == 1) {
         showCreationControls(true);
         newName_->setFocus();
+        // A name refused before is still there: typing replaces it rather than appending.
+        newName_->selectAll();
     } else {
         showCreationControls(false);
         password_->setFocus();
@@ -121,9 +146,19 @@ void LoginPanel::Login() {
     const int entry = popup_->currentIndex();
     const std::string typed = password_->text().toStdString();
     password_->clear();
-    if (entry < kFirstUserEntry || !session().login(popup_->itemText(entry).toStdString(), typed)) {
-        return; // no message: the attempt is not counted or delayed either
+    if (entry < kFirstUserEntry) {
+        return;
     }
+    const std::string name = popup_->itemText(entry).toStdString();
+    const bool signedIn =
+        app::runAside({widget("LogPushButton"), password_, popup_},
+                      [this, &name, &typed] { return session().login(name, typed); });
+    if (!signedIn) {
+        // No box: a line under the field, and the attempt is not counted or delayed either.
+        showWrongPassword(true);
+        return;
+    }
+    showWrongPassword(false);
     context().shell.enterSignedIn();
 }
 
@@ -132,6 +167,7 @@ void LoginPanel::signedIn() {
 }
 
 void LoginPanel::signedOut(SessionEvent) {
+    showWrongPassword(false);
     // The window reloads the user list next and fills the popup again.
     choosePopup(0);
     password_->clear();
@@ -146,9 +182,13 @@ void LoginPanel::OkPushButton_Action() {
         password_->setFocus();
         return;
     }
-    const auto result = session().installation().createAccount(newName_->text().toStdString(),
-                                                               password_->text().toStdString(),
-                                                               confirm_->text().toStdString());
+    const std::string name = newName_->text().toStdString();
+    const std::string password = password_->text().toStdString();
+    const std::string confirm = confirm_->text().toStdString();
+    const auto result = app::runAside(
+        {widget("OkPushButton"), widget("CancelPushButton")}, [this, &name, &password, &confirm] {
+            return session().installation().createAccount(name, password, confirm);
+        });
     dialogs().show(result.messages);
     if (result.clearName) {
         newName_->clear();
@@ -172,10 +212,13 @@ void LoginPanel::CancelPushButton_Action() {
 
 void LoginPanel::centreControls() {
     const QSize panel = area()->size();
-    const QPoint shift(panel.width() / 2 - kPanelPlace.width() / 2,
-                       panel.height() / 2 - kPanelPlace.height() / 2);
+    const QSize design = scaled(kPanelPlace.size());
+    const QPoint shift(panel.width() / 2 - design.width() / 2,
+                       panel.height() / 2 - design.height() / 2);
+    placeForm(form(), kPanelPlace.topLeft(), kLogin);
     for (const ControlSpec& row : kLogin) {
-        widget(row.name)->move(placeOf(row, kPanelPlace.topLeft()) + shift);
+        QWidget* w = widget(row.name);
+        w->move(w->pos() + shift);
     }
 }
 

@@ -46,6 +46,8 @@ private:
     // Chooses a popup entry and runs its change handling, also when the entry was chosen.
     void choosePopup(int entry);
     void showCreationControls(bool show);
+    // The red "Wrong password." line under the password field.
+    void showWrongPassword(bool show);
     void centreControls();
 
     QComboBox* popup_;

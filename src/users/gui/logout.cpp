@@ -1,5 +1,6 @@
 #include "users/gui/logout.hpp"
 
+#include "app/aside.hpp"
 #include "app/dialog_host.hpp"
 #include "prefs/gui/pref_window.hpp"
 #include "users/session.hpp"
@@ -36,7 +37,8 @@ void Logout::attachTimer(QTimer* timer, prefs::gui::PrefWindow* prefs) {
 }
 
 void Logout::LogoutTimer_Action() {
-    if (prefs_ == nullptr) {
+    // Work running aside holds the session: the next tick signs out once it is done.
+    if (prefs_ == nullptr || app::workingAside()) {
         return;
     }
     if (!prefs_->editing()) {

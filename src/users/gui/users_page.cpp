@@ -1,11 +1,13 @@
 #include "users/gui/users_page.hpp"
 
+#include "app/aside.hpp"
 #include "app/dialog_host.hpp"
 #include "app/row_painter.hpp"
 #include "health/gui/strength_meter.hpp"
 #include "text/text.hpp"
 #include "users/session.hpp"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -20,10 +22,10 @@ using K = app::Kind;
 using namespace app;
 
 const ControlSpec kUsers[] = {
-    {"GroupBox9", K::GroupBox, 21, 55, 245, 306},
-    {"UserPassListBox", K::ListBox, 34, 64, 216, 281, "", 10},
-    {"UserEditPushButton", K::PushButton, 46, 366, 69, 20, "Edit"},
-    {"UserDelPushButton", K::PushButton, 170, 366, 69, 20, "Remove"},
+    {"GroupBox9", K::GroupBox, 21, 55, 245, 306, "", 12, kGrowHeight},
+    {"UserPassListBox", K::ListBox, 34, 64, 216, 281, "", 10, kGrowHeight},
+    {"UserEditPushButton", K::PushButton, 46, 366, 69, 20, "Edit", 12, kFollowBottom},
+    {"UserDelPushButton", K::PushButton, 170, 366, 69, 20, "Remove", 12, kFollowBottom},
     {"GroupBox8", K::GroupBox, 321, 80, 346, 234},
     {"UsernameStaticText", K::Label, 397, 102, 63, 20, "Username:"},
     {"UsernameEditField", K::TextField, 465, 102, 177, 20, "", 11, kDisabled},
@@ -49,13 +51,22 @@ std::string s(const QString& text) {
 
 } // namespace
 
+template <typename F> auto UsersPage::aside(F&& work) {
+    return app::runAside({widget("DonePushButton"), widget("UserPushButton"),
+                          widget("UserEditPushButton"), widget("UserDelPushButton")},
+                         std::forward<F>(work));
+}
+
 UsersPage::UsersPage(PageContext& context, PageArea area)
     : Page(context, area, kUsers), list_(control<QListWidget>("UserPassListBox")),
       name_(control<QLineEdit>("UsernameEditField")),
       password_(control<QLineEdit>("UserPassEditField")),
       confirm_(control<QLineEdit>("UserConfirmEditField")) {
     list_->setItemDelegate(new app::RowPainter(list_));
-    connect(list_, &QListWidget::currentRowChanged, this, [this] { UserPassListBox_Change(); });
+    list_->setAccessibleName(QCoreApplication::translate("Form", "Users"));
+    // The selection, not the current row: a mouse press makes the row current before it is
+    // selected, and the name shown must be the one chosen.
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] { UserPassListBox_Change(); });
     connect(control<QPushButton>("UserPushButton"), &QPushButton::clicked, this,
             &UsersPage::UserPushButton_Action);
     connect(control<QPushButton>("UserEditPushButton"), &QPushButton::clicked, this,
@@ -169,9 +180,12 @@ void UsersPage::DonePushButton_Action() {
     }
     // The confirmation: in state 1 the repetition of the new password, otherwise the selected
     // user's own password (exactly).
-    const bool confirmed = switcher_ == 1
-                               ? password_->text() == confirm_->text()
-                               : session().checkPassword(s(selectedName()), s(confirm_->text()));
+    bool confirmed = password_->text() == confirm_->text();
+    if (switcher_ != 1) {
+        const std::string name = s(selectedName());
+        const std::string typed = s(confirm_->text());
+        confirmed = aside([this, &name, &typed] { return session().checkPassword(name, typed); });
+    }
     if (!confirmed) {
         idleMode();
         password_->clear();
@@ -228,7 +242,7 @@ void UsersPage::NewPass() {
         password_->setFocus();
         return;
     }
-    const auto result = session().NewPass(typed);
+    const auto result = aside([this, &typed] { return session().NewPass(typed); });
     name_->clear();
     password_->clear();
     confirm_->clear();
@@ -248,8 +262,12 @@ void UsersPage::ChangeUsername() {
 
 void UsersPage::SaveUsername() {
     // The confirmation field still holds the password confirmed in the step before.
-    const auto result =
-        session().renameUser(s(selectedName()), s(confirm_->text()), s(name_->text()));
+    const std::string name = s(selectedName());
+    const std::string password = s(confirm_->text());
+    const std::string newName = s(name_->text());
+    const auto result = aside([this, &name, &password, &newName] {
+        return session().renameUser(name, password, newName);
+    });
     if (result.status == ChangeStatus::BadName || result.status == ChangeStatus::Taken) {
         dialogs().show(result.messages);
         if (session().signedIn()) {
@@ -283,7 +301,9 @@ void UsersPage::RemoveUser() {
         idleMode();
         return;
     }
-    const auto result = session().RemoveUser(s(name), typed);
+    const std::string removed = s(name);
+    const auto result =
+        aside([this, &removed, &typed] { return session().RemoveUser(removed, typed); });
     if (result.signOutNeeded) {
         const std::vector<std::string> messages = result.messages;
         context().shell.signOut(SessionEvent::RemoveSelf);

@@ -40,6 +40,8 @@ private:
     void fillList();
     void selectFirstRow();
     QString selectedName() const;
+    // Runs a step's key derivation off the event thread, the page's action buttons disabled.
+    template <typename F> auto aside(F&& work);
 
     // The steps of "Done".
     void ChangePass();
