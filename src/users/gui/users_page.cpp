@@ -219,6 +219,10 @@ void UsersPage::NewPass() {
         return;
     }
     const auto result = session().NewPass(typed);
+    if (result.signOutRequested) {
+        report(result); // another program changed the user meanwhile: nothing was saved
+        return;
+    }
     name_->clear();
     password_->clear();
     confirm_->clear();
