@@ -31,4 +31,13 @@ DialogHost& Page::dialogs() const {
     return context_.dialogs;
 }
 
+bool Page::report(const Outcome& outcome) {
+    // The messages first: what the user typed stays in view until they are acknowledged.
+    context_.dialogs.show(outcome.messages);
+    if (outcome.signOutRequested && context_.session.signedIn()) {
+        context_.shell.signOut(SessionEvent::Rename);
+    }
+    return context_.session.signedIn();
+}
+
 } // namespace quorvel::app

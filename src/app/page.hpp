@@ -7,6 +7,7 @@
 
 #include "app/commands.hpp"
 #include "app/form.hpp"
+#include "store/outcome.hpp"
 
 #include <QObject>
 #include <QPoint>
@@ -92,6 +93,10 @@ protected:
     PageContext& context() const { return context_; }
     users::Session& session() const;
     DialogHost& dialogs() const;
+    // Shows an operation's messages; when another program changed the signed-in user (the
+    // operation wrote nothing), the session then ends the way a renaming ends it. True while
+    // somebody is still signed in.
+    bool report(const Outcome& outcome);
 
 private:
     PageContext& context_;

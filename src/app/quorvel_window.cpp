@@ -1,5 +1,7 @@
 #include "app/quorvel_window.hpp"
 
+#include "store/folder_lock.hpp"
+
 #include "about/gui/about_box.hpp"
 #include "app/help_book.hpp"
 #include "app/away_lock.hpp"
@@ -22,9 +24,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -69,6 +73,7 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
     updates_ = new update::gui::Updates(http_, dialogs_, places_, site, this);
     about_ = new about::gui::About(services_, site, this);
     new about::gui::MakerLink(form_.get<QLabel>(QStringLiteral("StaticText5")), services_, site);
+    watchLockWaits();
     connect(commands_->action(QStringLiteral("AppleUpdate")), &QAction::triggered, updates_,
             &update::gui::Updates::AppleUpdate_Action);
     connect(commands_->action(QStringLiteral("AppleAbout")), &QAction::triggered, about_,
@@ -105,6 +110,7 @@ Quorvel::Quorvel(store::Places places, platform::Dialogs& dialogs, platform::Ser
 }
 
 Quorvel::~Quorvel() {
+    store::setLockWaitObserver(nullptr);
     // The pages go before the widgets they hold.
     backup_.reset();
     logout_.reset();
@@ -242,6 +248,45 @@ void Quorvel::signOut(SessionEvent path) {
     loadUsers();
     showUserName();
     commands_->apply(path);
+}
+
+void Quorvel::watchLockWaits() {
+    // Shown at the foot of the window while another program keeps the data folder: the wait
+    // itself happens where the data is read or written.
+    waitLabel_ = new QLabel(this);
+    waitLabel_->setObjectName(QStringLiteral("LockWaitText"));
+    waitLabel_->setAccessibleName(tr("Waiting for another Quorvel program"));
+    waitLabel_->setAutoFillBackground(true);
+    waitLabel_->hide();
+    store::setLockWaitObserver([this](const store::LockWait& wait) {
+        const auto show = [this, kind = wait.kind] { showLockWait(kind); };
+        if (QThread::currentThread() == thread()) {
+            show();
+        } else {
+            QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+        }
+    });
+}
+
+void Quorvel::showLockWait(store::LockWait::Kind kind) {
+    switch (kind) {
+    case store::LockWait::Kind::Started:
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        waitLabel_->setText(tr("Waiting for another Quorvel program..."));
+        waitLabel_->adjustSize();
+        waitLabel_->move(kNameGap, height() - waitLabel_->height() - kNameGap);
+        waitLabel_->show();
+        waitLabel_->raise();
+        waitLabel_->repaint();
+        break;
+    case store::LockWait::Kind::Tick:
+        waitLabel_->repaint();
+        break;
+    case store::LockWait::Kind::Ended:
+        waitLabel_->hide();
+        QGuiApplication::restoreOverrideCursor();
+        break;
+    }
 }
 
 void Quorvel::logoutDeclined() {

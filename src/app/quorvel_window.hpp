@@ -9,6 +9,7 @@
 #include "app/page.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/services.hpp"
+#include "store/folder_lock.hpp"
 #include "store/places.hpp"
 #include "users/session.hpp"
 
@@ -119,6 +120,9 @@ private:
     // "User: " and the name on the window, elided in the middle when it does not fit.
     void showUserName();
     void announce(const std::function<void(Page&)>& step);
+    // A busy cursor and a line of text while another program keeps the data folder.
+    void watchLockWaits();
+    void showLockWait(store::LockWait::Kind kind);
 
     // Reads the preferences (they arrive with the preferences window).
     void loadPrefs();
@@ -129,6 +133,7 @@ private:
     void reloadInstallation();
 
     store::Places places_;
+    QLabel* waitLabel_ = nullptr;
     DialogHost dialogs_;
     platform::Services& services_;
     platform::Http& http_;

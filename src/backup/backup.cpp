@@ -2,12 +2,10 @@
 
 #include "backup/archive.hpp"
 #include "prefs/prefs.hpp"
-#include "records/categories.hpp"
-#include "records/record_file.hpp"
 #include "store/folder_lock.hpp"
-#include "store/set_replace.hpp"
 #include "text/text.hpp"
-#include "users/installation.hpp"
+#include "vault/change.hpp"
+#include "vault/names.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,46 +20,6 @@ namespace {
 
 std::string inQuotes(const fs::path& path) {
     return "\"" + path.string() + "\"";
-}
-
-// Names of the folder that begin with prefix.
-std::vector<std::string> namesStartingWith(const store::Folder& folder, std::string_view prefix) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.root(), ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.starts_with(prefix)) {
-            names.push_back(std::move(name));
-        }
-    }
-    return names;
-}
-
-// Settles what a kill left of the program's own steps over several files, so that what is
-// copied or replaced is what the program would read: a change of the user list (which needs the
-// list read, as a start reads it) and every paired save of a user's two files.
-std::error_code settlePendingSaves(const store::Folder& folder) {
-    if (store::exists(folder.root() / std::string(users::kCodeFile))) {
-        users::Installation installation(folder);
-        (void)installation.LoadQuorvel(); // a list it cannot read is taken as it is
-    }
-    std::vector<std::string> users;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.root(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.starts_with(records::kSavingMarkerPrefix)) {
-            users.push_back(name.substr(records::kSavingMarkerPrefix.size()));
-        }
-    }
-    if (ec) {
-        return ec.value() == ENOENT ? std::error_code{} : ec;
-    }
-    for (const std::string& user : users) {
-        if (auto e = records::finishInterruptedSave(folder, user)) {
-            return e;
-        }
-    }
-    return {};
 }
 
 // Removes the staging items when the operation ends, however it ends.
@@ -79,7 +37,7 @@ Unpacked inspect(const fs::path& archive) {
         return std::any_of(u.files.begin(), u.files.end(),
                            [&](const ArchiveFile& f) { return f.name == name; });
     };
-    if (!holds(users::kCodeFile) || !holds(users::kUserFile)) {
+    if (!holds(vault::kCodeFile) || !holds(vault::kUserFile)) {
         u.ok = false;
         u.files.clear();
         u.refusal = "it holds no user list";
@@ -89,35 +47,8 @@ Unpacked inspect(const fs::path& archive) {
 
 } // namespace
 
-namespace {
-
-// The user's part of a data file's name. Looser than the rules for new names on purpose: the
-// files of a user created under earlier rules are backed up and restored all the same. It must
-// stay one harmless file name: UTF-8 without "/", "\" or control characters, not "." or "..".
-bool isUserPart(std::string_view part) {
-    if (part.empty() || part.size() > users::kMaxNameBytes || part == "." || part == ".." ||
-        !text::isValidUtf8(part)) {
-        return false;
-    }
-    return std::none_of(part.begin(), part.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7F || c == '/' || c == '\\';
-    });
-}
-
-} // namespace
-
 bool isDataFileName(std::string_view name) {
-    if (name == users::kCodeFile || name == users::kUserFile ||
-        name == records::kCustomCategoryFile || name == records::kSharedRecordFile) {
-        return true;
-    }
-    for (std::string_view prefix : {records::kRecordFilePrefix, records::kIndexFilePrefix}) {
-        if (name.starts_with(prefix)) {
-            return isUserPart(name.substr(prefix.size()));
-        }
-    }
-    return false;
+    return vault::isDataFileName(name);
 }
 
 std::vector<std::string> dataFiles(const store::Folder& folder) {
@@ -177,16 +108,11 @@ BackupResult makeBackup(const store::Folder& folder, const fs::path& location,
     if (!fs::is_directory(folder.root(), ec)) {
         return fail(std::string(kNoDataFiles));
     }
-    // No other writer may change the set while it is copied.
-    const store::FolderLock lock = store::FolderLock::acquire(folder.root(), ec);
-    if (ec) {
+    // No other writer may change the set while it is copied; what a kill left unfinished is
+    // settled first, so that the copy is what the program would read.
+    const store::FolderLock lock = vault::lockForWriting(folder, ec);
+    if (!lock.held()) {
         return failed("the data folder is in use", ec);
-    }
-    if (auto e = finishInterruptedRestore(folder)) {
-        return failed("an interrupted restore could not be completed", e);
-    }
-    if (auto e = settlePendingSaves(folder)) {
-        return failed("an interrupted save could not be completed", e);
     }
     const std::vector<std::string> names = dataFiles(folder);
     if (names.empty()) {
@@ -322,20 +248,19 @@ RestoreResult restoreArchive(const store::Folder& folder, const fs::path& archiv
     if (auto e = store::makeFolders(folder.root())) {
         return fail(std::string(kRestoreFailed) + e.message() + ".");
     }
-    // Held from the backup of the current files to the last rename.
+    // Held from the backup of the current files to the last rename; what a kill left
+    // unfinished is settled first.
     std::error_code lockEc;
     const store::FolderLock lock = store::FolderLock::acquire(folder.root(), lockEc);
-    if (lockEc) {
+    if (!lock.held()) {
         return fail(std::string(kRestoreFailed) + "the data folder is in use (" + lockEc.message() +
                     ").");
     }
-    if (auto e = finishInterruptedRestore(folder)) {
-        return fail(std::string(kRestoreFailed) +
-                    "an interrupted restore could not be completed (" + e.message() + ").");
-    }
-    if (auto e = settlePendingSaves(folder)) {
-        return fail(std::string(kRestoreFailed) + "an interrupted save could not be completed (" +
-                    e.message() + ").");
+    // What is left of a change that cannot be settled belongs to the old set: it goes.
+    if (vault::recover(folder)) {
+        if (auto e = vault::discardUnfinished(folder)) {
+            return fail(std::string(kRestoreFailed) + e.message() + ".");
+        }
     }
 
     // The current files are backed up first; without that backup nothing is replaced.
@@ -359,28 +284,24 @@ RestoreResult restoreArchive(const store::Folder& folder, const fs::path& archiv
         return result;
     }
 
-    std::vector<store::SetPart> put;
-    put.reserve(u.files.size());
+    // One change: the archive's files put, every current data file it does not hold dropped.
+    vault::Change change(folder);
     for (const ArchiveFile& f : u.files) {
-        put.push_back(store::SetPart{f.name, f.content});
+        change.put(f.name, f.content);
     }
-    // What is left of a change or save that could not be settled belongs to the old set.
-    std::vector<std::string> drop = current;
-    for (std::string_view prefix :
-         {records::kSavingMarkerPrefix, users::Installation::kUserChangePrefix}) {
-        for (std::string& name : namesStartingWith(folder, prefix)) {
-            drop.push_back(std::move(name));
+    for (const std::string& name : current) {
+        if (std::none_of(u.files.begin(), u.files.end(),
+                         [&](const ArchiveFile& f) { return f.name == name; })) {
+            change.drop(name);
         }
     }
-    if (auto e = store::replaceSet(folder, kRestoreMarker, put, drop)) {
-        if (!store::exists(*folder.fileByName(kRestoreMarker))) {
+    if (auto e = change.commit()) {
+        if (!change.committed()) {
             return fail(std::string(kRestoreFailed) + e.message() + ".");
         }
-        // The new set is decided; one more attempt, else the next reading completes it.
-        if (auto again = finishInterruptedRestore(folder)) {
-            return fail(std::string(kRestoreUnfinished) + again.message() +
-                        ". It is completed the next time the user list is read.");
-        }
+        // The new set is decided; the next reading of the folder completes it.
+        return fail(std::string(kRestoreUnfinished) + e.message() +
+                    ". It is completed the next time the user list is read.");
     }
     step();
     result.messages.push_back(std::string(kRestored) + inQuotes(archive) + ".");
@@ -389,19 +310,6 @@ RestoreResult restoreArchive(const store::Folder& folder, const fs::path& archiv
             " " + std::string(kPreviousSaved) + inQuotes(result.previous) + ".";
     }
     return result;
-}
-
-std::error_code finishInterruptedRestore(const store::Folder& folder) {
-    std::error_code ec;
-    if (!fs::is_directory(folder.root(), ec)) {
-        return {}; // no folder, nothing begun
-    }
-    // Side files without a marker may belong to a restore that another program is making.
-    const store::FolderLock lock = store::FolderLock::acquire(folder.root(), ec);
-    if (ec) {
-        return ec;
-    }
-    return store::finishSet(folder, kRestoreMarker);
 }
 
 } // namespace quorvel::backup

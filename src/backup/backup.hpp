@@ -9,9 +9,9 @@
 // folder and archive are removed at once (the window's closing steps remove any left over).
 //
 // Restore: the archive is checked whole before anything changes; the current files are backed
-// up first; then the set of data files is replaced in one step (store/set_replace.hpp): files
-// the archive does not hold are removed, so the folder holds exactly the archive's set. A kill
-// in the middle is completed by finishInterruptedRestore, which reading the user list runs first.
+// up first; then the set of data files is replaced in one change of the folder
+// (vault/change.hpp): files the archive does not hold are removed, so the folder holds exactly
+// the archive's set. A kill in the middle is settled by the next reading of the folder.
 
 #include "store/files.hpp"
 #include "store/outcome.hpp"
@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 
 inline constexpr std::string_view kStagingFolder = "Quorvel Backup";
 inline constexpr std::string_view kArchiveFile = "QuorvelData.zip";
-// Marker of a restore in progress, in the current folder.
-inline constexpr std::string_view kRestoreMarker = "._restoring";
 // Dated names in the backup location: "QuorvelData-2026-12-12.zip", then " 2", " 3", ...
 inline constexpr std::string_view kDatedPrefix = "QuorvelData-";
 
@@ -79,10 +77,6 @@ struct RestoreResult : Outcome {
 RestoreResult restoreArchive(const store::Folder& folder, const fs::path& archive,
                              const fs::path& location, const Progress& progress = {},
                              std::time_t when = std::time(nullptr));
-
-// Completes a restore that a kill cut short, or discards one that had not begun. Runs before
-// the data files are read.
-std::error_code finishInterruptedRestore(const store::Folder& folder);
 
 // Removes the staging folder and archive from the current folder; missing items are skipped.
 void removeStaging(const fs::path& current);

@@ -1,5 +1,7 @@
 #include "cli/context.hpp"
 
+#include "vault/change.hpp"
+
 #include "records/record_book.hpp"
 #include "store/files.hpp"
 #include "users/installation.hpp"
@@ -174,9 +176,19 @@ std::string printable(std::string_view text, bool keepLineBreaks) {
 
 Context::Context(std::string_view name, std::string_view usage, std::ostream& out,
                  std::ostream& err)
-    : name_(name), usage_(usage), out_(out), err_(err) {}
+    : name_(name), usage_(usage), out_(out), err_(err) {
+    // Another program writing the data folder makes this one wait; say so once.
+    store::setLockWaitObserver([this, told = false](const store::LockWait& wait) mutable {
+        if (wait.kind == store::LockWait::Kind::Started && !told) {
+            told = true;
+            err_ << "waiting for another Quorvel program..." << std::endl;
+        }
+    });
+}
 
-Context::~Context() = default;
+Context::~Context() {
+    store::setLockWaitObserver(nullptr);
+}
 
 bool Context::parse(const std::vector<std::string>& args, std::initializer_list<Option> options,
                     size_t minPositionals, size_t maxPositionals) {
@@ -359,11 +371,10 @@ users::Session* Context::signIn(bool loadRecords) {
 
 bool Context::beginChange(store::FolderLock& lock) {
     std::error_code ec;
-    lock = store::FolderLock::acquire(places_.current, ec);
+    lock = vault::lockForWriting(store::Folder(places_.current), ec);
     if (!lock.held()) {
-        failure(ec == std::errc::operation_would_block
-                    ? "the data folder is busy: another program is changing it; try again"
-                    : "cannot lock the data folder: " + ec.message());
+        failure(ec == vault::Errc::Busy ? std::string(kFolderBusy)
+                                        : "cannot lock the data folder: " + ec.message());
         return false;
     }
     if (session_ && session_->signedIn()) {

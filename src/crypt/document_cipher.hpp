@@ -20,8 +20,11 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::users {
+namespace quorvel::vault {
 class User;
+}
+namespace quorvel::users {
+using User = vault::User;
 }
 
 namespace quorvel::crypt {

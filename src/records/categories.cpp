@@ -1,6 +1,7 @@
 #include "records/categories.hpp"
 
 #include "text/text.hpp"
+#include "vault/change.hpp"
 
 namespace quorvel::records {
 
@@ -51,6 +52,8 @@ void Categories::rebuildMenus() {
 
 void Categories::AddedCustomUpdate(const store::Folder& folder) {
     catListBox_.clear();
+    std::error_code ec;
+    const store::FolderLock lock = vault::lockForReading(folder, ec);
     if (auto path = folder.fileByName(kCustomCategoryFile)) {
         // A torn last line is the remnant of an interrupted write; every write is atomic, so
         // only a foreign program leaves one, and its text is kept as it reads.
@@ -86,7 +89,9 @@ std::error_code Categories::SaveNewCat(const store::Folder& folder) const {
     if (!path) {
         return std::make_error_code(std::errc::invalid_argument);
     }
-    return store::replaceAtomically(*path, text::joinLines(catListBox_));
+    vault::Change change(folder);
+    change.put(std::string(kCustomCategoryFile), text::joinLines(catListBox_));
+    return change.commit();
 }
 
 std::optional<int> Categories::menuRowFor(std::string_view name) const {
@@ -156,7 +161,7 @@ std::optional<std::string> Categories::checkNewCategory(std::string_view name,
 
 bool Categories::lockAndRefresh(const store::Folder& folder, store::FolderLock& lock) {
     std::error_code ec;
-    lock = store::FolderLock::acquire(folder.root(), ec);
+    lock = vault::lockForWriting(folder, ec);
     if (!lock.held()) {
         return false;
     }

@@ -7,6 +7,7 @@
 #include "store/files.hpp"
 #include "store/folder_lock.hpp"
 #include "store/outcome.hpp"
+#include "vault/names.hpp"
 
 #include <array>
 #include <optional>
@@ -19,7 +20,7 @@ namespace quorvel::records {
 // Labels 1 to 4 of an entry (the labels of value 1, value 2, value 3 and value 4).
 using Labels = std::array<std::string, 4>;
 
-inline constexpr std::string_view kCustomCategoryFile = "._cate";
+inline constexpr std::string_view kCustomCategoryFile = vault::kCategoryFile;
 inline constexpr std::string_view kAllRow = "All";
 inline constexpr std::string_view kBlankLabel = "Blank";
 

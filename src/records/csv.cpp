@@ -4,7 +4,7 @@
 #include "store/folder_lock.hpp"
 #include "store/secret.hpp"
 #include "text/text.hpp"
-#include "users/user.hpp"
+#include "vault/user.hpp"
 
 namespace quorvel::records {
 
@@ -136,7 +136,7 @@ std::optional<std::string> knownCategory(const Categories& categories, std::stri
     return std::nullopt;
 }
 
-CsvImport importCsv(const users::User* user, RecordBook& book, Categories& categories,
+CsvImport importCsv(const vault::User* user, RecordBook& book, Categories& categories,
                     std::string_view csv, bool createCategories) {
     CsvImport result;
     if (user == nullptr) {

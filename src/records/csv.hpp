@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel::users {
+namespace quorvel::vault {
 class User;
 }
 
@@ -73,7 +73,7 @@ struct CsvImport : Outcome {
 // "WebSites", or with createCategories a new custom category of that name with the labels of
 // "WebSites". A row with an empty or taken title (also one taken by an earlier row) is refused
 // and reported; the rest are added. The whole import holds the data folder's lock.
-CsvImport importCsv(const users::User* user, RecordBook& book, Categories& categories,
+CsvImport importCsv(const vault::User* user, RecordBook& book, Categories& categories,
                     std::string_view csv, bool createCategories);
 
 // The labels a new entry of that category is given when nobody chooses them: the category's

@@ -1,6 +1,7 @@
 #include "records/record_book.hpp"
 
 #include "store/folder_lock.hpp"
+#include "vault/change.hpp"
 
 #include <algorithm>
 
@@ -8,7 +9,8 @@ namespace quorvel::records {
 
 namespace {
 
-Outcome fromFault(FileFault fault, std::string_view recordMessage, std::string_view indexMessage) {
+Outcome fromFault(const vault::User& user, FileFault fault, std::string_view recordMessage,
+                  std::string_view indexMessage) {
     switch (fault) {
     case FileFault::None:
         return {};
@@ -16,16 +18,13 @@ Outcome fromFault(FileFault fault, std::string_view recordMessage, std::string_v
         return Outcome::failure(recordMessage);
     case FileFault::Index:
         return Outcome::failure(indexMessage);
+    case FileFault::UserChanged: {
+        Outcome out = Outcome::failure(userChangedText(user.name()));
+        out.signOutRequested = true;
+        return out;
+    }
     }
     return {};
-}
-
-// Holds the data folder's lock for the time of a change (see store/folder_lock.hpp).
-store::FolderLock lockFolder(const users::User& user, bool& ok) {
-    std::error_code ec;
-    store::FolderLock lock = store::FolderLock::acquire(user.folder().root(), ec);
-    ok = lock.held();
-    return lock;
 }
 
 } // namespace
@@ -38,7 +37,7 @@ void RecordBook::clear() {
     file_.clear();
 }
 
-Outcome RecordBook::LoadPassword(const users::User* user) {
+Outcome RecordBook::LoadPassword(const vault::User* user) {
     if (user == nullptr) {
         clear();
         return Outcome::notSignedIn();
@@ -47,34 +46,28 @@ Outcome RecordBook::LoadPassword(const users::User* user) {
     if (fault == FileFault::Record) {
         clear();
     }
-    return fromFault(fault, record_text::kLoadProblem, record_text::kNoCategories);
+    return fromFault(*user, fault, record_text::kLoadProblem, record_text::kNoCategories);
 }
 
-Outcome RecordBook::reloadIfChanged(const users::User* user) {
+Outcome RecordBook::reloadIfChanged(const vault::User* user) {
     if (user != nullptr && file_.current(*user)) {
         return {};
     }
     return LoadPassword(user);
 }
 
-Outcome RecordBook::SavePassword(const users::User* user, const Entry& entry) {
-    if (user == nullptr) {
-        return Outcome::notSignedIn();
+store::FolderLock RecordBook::beginChange(const vault::User& user, std::string_view failure,
+                                          Outcome& out) {
+    std::error_code ec;
+    store::FolderLock lock = vault::lockForWriting(user.folder(), ec);
+    if (!lock.held()) {
+        out.ok = false;
+        out.add(ec == vault::Errc::Busy ? kFolderBusy : failure);
     }
-    if (entry.category.empty() || std::any_of(entry.labels.begin(), entry.labels.end(),
-                                              [](const auto& label) { return label.empty(); })) {
-        return Outcome::failure(record_text::kSaveChoiceProblem);
-    }
-    bool locked = false;
-    const store::FolderLock lock = lockFolder(*user, locked);
-    if (!locked) {
-        return Outcome::failure(record_text::kSaveProblem);
-    }
-    return fromFault(file_.append(*user, categories_, entries_, entry), record_text::kSaveProblem,
-                     record_text::kInvalidPath);
+    return lock;
 }
 
-bool RecordBook::makeCurrent(const users::User& user, std::string_view failure, Outcome& out) {
+bool RecordBook::makeCurrent(const vault::User& user, std::string_view failure, Outcome& out) {
     if (!file_.current(user) && file_.read(user, categories_, entries_) != FileFault::None) {
         clear();
         out.ok = false;
@@ -87,13 +80,41 @@ bool RecordBook::makeCurrent(const users::User& user, std::string_view failure, 
     return true;
 }
 
-Outcome RecordBook::rewrite(const users::User& user, const std::vector<size_t>& removed,
+Outcome RecordBook::SavePassword(const vault::User* user, const Entry& entry) {
+    return SavePasswords(user, std::span<const Entry>(&entry, 1));
+}
+
+Outcome RecordBook::SavePasswords(const vault::User* user, std::span<const Entry> added) {
+    if (user == nullptr) {
+        return Outcome::notSignedIn();
+    }
+    for (const Entry& entry : added) {
+        if (entry.category.empty() ||
+            std::any_of(entry.labels.begin(), entry.labels.end(),
+                        [](const auto& label) { return label.empty(); })) {
+            return Outcome::failure(record_text::kSaveChoiceProblem);
+        }
+    }
+    Outcome out;
+    const store::FolderLock lock = beginChange(*user, record_text::kSaveProblem, out);
+    if (!lock.held()) {
+        return out;
+    }
+    return fromFault(*user, file_.append(*user, categories_, entries_, added),
+                     record_text::kSaveProblem, record_text::kInvalidPath);
+}
+
+Outcome RecordBook::rewrite(const vault::User& user, const std::vector<size_t>& removed,
                             const Entry* added, std::string_view failure) {
     Outcome out;
-    if (file_.rewrite(user, entries_, removed, added) != FileFault::None) {
+    const FileFault fault = file_.rewrite(user, entries_, removed, added);
+    if (fault == FileFault::UserChanged) {
+        return fromFault(user, fault, failure, failure);
+    }
+    if (fault != FileFault::None) {
         out.ok = false;
         out.add(failure);
-        // Show what the files hold now (a replace that got past its marker is completed).
+        // Show what the files hold now (a change that got past its commit is completed).
         Outcome reload = LoadPassword(&user);
         reload.ok = false;
         out.append(std::move(reload));
@@ -101,23 +122,22 @@ Outcome RecordBook::rewrite(const users::User& user, const std::vector<size_t>& 
     return out;
 }
 
-Outcome RecordBook::EditPass(const users::User* user, std::string_view selectedTitle,
+Outcome RecordBook::EditPass(const vault::User* user, std::string_view selectedTitle,
                              const std::optional<std::string>& category,
                              const EntryFields& fields) {
     if (user == nullptr) {
         return Outcome::notSignedIn();
     }
-    bool locked = false;
-    const store::FolderLock lock = lockFolder(*user, locked);
-    if (!locked) {
-        return Outcome::failure(record_text::kEditProblem);
+    Outcome out;
+    const store::FolderLock lock = beginChange(*user, record_text::kEditProblem, out);
+    if (!lock.held()) {
+        return out;
     }
     // The entry the tab showed, should the files have lost it meanwhile.
     std::optional<Entry> shown;
     if (const auto k = select(selectedTitle)) {
         shown = entries_[*k];
     }
-    Outcome out;
     if (!makeCurrent(*user, record_text::kEditProblem, out)) {
         return out;
     }
@@ -146,17 +166,13 @@ Outcome RecordBook::EditPass(const users::User* user, std::string_view selectedT
     return out;
 }
 
-Outcome RecordBook::RemovePassword(const users::User* user, std::string_view selectedTitle) {
+Outcome RecordBook::RemovePassword(const vault::User* user, std::string_view selectedTitle) {
     if (user == nullptr) {
         return Outcome::notSignedIn();
     }
-    bool locked = false;
-    const store::FolderLock lock = lockFolder(*user, locked);
-    if (!locked) {
-        return Outcome::failure(record_text::kInvalidPath);
-    }
     Outcome out;
-    if (!makeCurrent(*user, record_text::kRemoveProblem, out)) {
+    const store::FolderLock lock = beginChange(*user, record_text::kInvalidPath, out);
+    if (!lock.held() || !makeCurrent(*user, record_text::kRemoveProblem, out)) {
         return out;
     }
     out.append(rewrite(*user, findTitle(selectedTitle, TitleMatch::First), nullptr,
@@ -164,21 +180,21 @@ Outcome RecordBook::RemovePassword(const users::User* user, std::string_view sel
     return out;
 }
 
-Outcome RecordBook::IndexData(const users::User* user) {
+Outcome RecordBook::IndexData(const vault::User* user) {
     clear();
     if (user == nullptr) {
         return Outcome::notSignedIn();
     }
-    bool locked = false;
-    const store::FolderLock lock = lockFolder(*user, locked);
-    if (!locked) {
-        return Outcome::failure(record_text::kInvalidPath);
+    Outcome out;
+    const store::FolderLock lock = beginChange(*user, record_text::kInvalidPath, out);
+    if (!lock.held()) {
+        return out;
     }
     const Migration migration = migrateSharedRecords(*user, categories_);
     if (migration.fault != FileFault::None) {
-        return Outcome::failure(record_text::kInvalidPath);
+        return fromFault(*user, migration.fault, record_text::kInvalidPath,
+                         record_text::kInvalidPath);
     }
-    Outcome out;
     if (migration.moved) {
         out.add(record_text::kMigrated);
         out.quitRequested = true;

@@ -16,6 +16,7 @@
 
 #include "records/entry.hpp"
 #include "records/record_file.hpp"
+#include "store/folder_lock.hpp"
 #include "store/outcome.hpp"
 #include "text/text.hpp"
 
@@ -77,18 +78,21 @@ public:
     // loading user information...." and loads nothing; an index that cannot be read gives "Can't
     // open find categories!" (the entries then show the labels of their category); a missing
     // record file loads no entries.
-    Outcome LoadPassword(const users::User* user);
+    Outcome LoadPassword(const vault::User* user);
 
     // Loads the entries again only when the files changed on disk since they were last read or
     // written here (a filter change).
-    Outcome reloadIfChanged(const users::User* user);
+    Outcome reloadIfChanged(const vault::User* user);
 
     // Appends a new entry (its seven lines in one flushed write, then its four labels). On a
     // failure both files return to their former length: "Problem with Saving Entry, please try
     // again.." (record file) or "Invalid pathname!" (index). An empty category or label gives
     // "Problem with Saving Entry, remove entry and try again..". The title is not checked here:
     // see titleTaken.
-    Outcome SavePassword(const users::User* user, const Entry& entry);
+    Outcome SavePassword(const vault::User* user, const Entry& entry);
+    // Appends several entries in one change of the folder (an import's batch): all of them or,
+    // on a failure, none. Their titles are not checked here.
+    Outcome SavePasswords(const vault::User* user, std::span<const Entry> entries);
 
     // Replaces every entry titled selectedTitle by one entry with the new fields, stored last,
     // with the labels of the entry the tab showed (the last of that title). category is the row
@@ -96,19 +100,19 @@ public:
     // stored category. Both files are replaced together. A missing record file gives "The data
     // file does not exist!" and stores the edited entry alone; a failure "Problem with saving
     // entry...".
-    Outcome EditPass(const users::User* user, std::string_view selectedTitle,
+    Outcome EditPass(const vault::User* user, std::string_view selectedTitle,
                      const std::optional<std::string>& category, const EntryFields& fields);
 
     // Removes the first entry titled selectedTitle with its four labels; both files are
     // replaced together (also when nothing matches). A failure to read or write the files gives
     // kRemoveProblem.
-    Outcome RemovePassword(const users::User* user, std::string_view selectedTitle);
+    Outcome RemovePassword(const vault::User* user, std::string_view selectedTitle);
 
     // One-time migration at sign-in, for a user without an index file: moves the user's
     // entries of the shared "._pass.acc" into the user's record file, shows "Database has been
     // updated, please restart Quorvel Pro." and requests quit. Without such entries it only
     // writes the index file. Leaves no entries loaded.
-    Outcome IndexData(const users::User* user);
+    Outcome IndexData(const vault::User* user);
 
     // Entry numbers (file order) whose title equals title, letter case ignored, per mode.
     std::vector<size_t> findTitle(std::string_view title, TitleMatch mode) const;
@@ -126,10 +130,13 @@ public:
     std::optional<size_t> select(std::string_view title) const;
 
 private:
-    Outcome rewrite(const users::User& user, const std::vector<size_t>& removed, const Entry* added,
+    Outcome rewrite(const vault::User& user, const std::vector<size_t>& removed, const Entry* added,
                     std::string_view failure);
+    // The folder's lock for a change; not held after a failure, which out tells (failure, or
+    // that the folder stayed busy).
+    store::FolderLock beginChange(const vault::User& user, std::string_view failure, Outcome& out);
     // Reads the files when they changed since; false (with the message) when that fails.
-    bool makeCurrent(const users::User& user, std::string_view failure, Outcome& out);
+    bool makeCurrent(const vault::User& user, std::string_view failure, Outcome& out);
 
     const Categories& categories_;
     std::vector<Entry> entries_;

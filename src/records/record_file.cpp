@@ -1,8 +1,9 @@
 #include "records/record_file.hpp"
 
-#include "store/pair_replace.hpp"
+#include "store/folder_lock.hpp"
 #include "store/secret.hpp"
 #include "text/text.hpp"
+#include "vault/change.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -140,7 +141,7 @@ struct Deciphered {
 // values read as empty). A line that does not decipher keeps the place of an entry when six
 // lines follow it that start none and the line after them starts one (or the file ends, or it
 // too does not decipher): so one damaged first line shows one damaged entry and shifts nothing.
-Deciphered decipherRecords(const users::User& user, const LineFile& file) {
+Deciphered decipherRecords(const vault::User& user, const LineFile& file) {
     const size_t n = file.size();
     Deciphered d;
     d.plain.resize(n);
@@ -325,7 +326,7 @@ void appendLine(std::string& content, std::string_view line) {
 }
 
 // A new entry's seven stored lines: its first line, then the others bound to it.
-std::string encryptEntry(const users::User& user, const Entry& e) {
+std::string encryptEntry(const vault::User& user, const Entry& e) {
     const auto plain = linesOf(user.name(), e);
     std::string out;
     const std::string first =
@@ -339,7 +340,7 @@ std::string encryptEntry(const users::User& user, const Entry& e) {
 }
 
 // Empty values for lines from..6 of an entry cut short whose first line is stored as ownerLine.
-std::string paddingLines(const users::User& user, std::string_view ownerLine, size_t from) {
+std::string paddingLines(const vault::User& user, std::string_view ownerLine, size_t from) {
     const std::string nonce = store::lineNonce(ownerLine);
     std::string out;
     for (size_t j = from; j < kLinesPerEntry; ++j) {
@@ -348,7 +349,7 @@ std::string paddingLines(const users::User& user, std::string_view ownerLine, si
     return out;
 }
 
-std::string indexContent(const std::vector<Entry>& entries, size_t fromEntry = 0) {
+std::string indexContent(std::span<const Entry> entries, size_t fromEntry = 0) {
     std::string out;
     for (size_t k = fromEntry; k < entries.size(); ++k) {
         for (const auto& label : entries[k].labels) {
@@ -363,36 +364,68 @@ struct Paths {
     fs::path index;
 };
 
-std::optional<Paths> pathsOf(const users::User& user) {
+std::optional<Paths> pathsOf(const vault::User& user) {
     if (user.name().empty()) {
         return std::nullopt; // would address the shared file of earlier releases
     }
     auto record = user.folder().fileByName(recordFileName(user.name()));
     auto index = user.folder().fileByName(indexFileName(user.name()));
-    if (!record || !index || !user.folder().fileByName(savingMarkerName(user.name()))) {
+    if (!record || !index) {
         return std::nullopt;
     }
     return Paths{std::move(*record), std::move(*index)};
 }
 
+// Where new lines go at the end of a file: its bytes from keep on become ends and the new
+// lines. A last line without its line end is what a write cut short leaves: it is cut away; the
+// line ends after the last line's text become one "\n" each (see store::lineEndsAsLf), so no
+// "\r" is left to pair with the first new line. A missing file is created with the new lines.
+struct AppendPoint {
+    bool ok = true;
+    std::uintmax_t size = 0;
+    std::uintmax_t keep = 0;
+    std::string ends;
+};
+
+AppendPoint appendPoint(const fs::path& path) {
+    AppendPoint p;
+    const auto size = store::fileSize(path);
+    if (!size) {
+        return p;
+    }
+    p.size = *size;
+    for (std::uintmax_t chunk = 4096;; chunk *= 2) {
+        const std::uintmax_t from = p.size > chunk ? p.size - chunk : 0;
+        std::error_code ec;
+        const auto tail = store::readFrom(path, from, ec);
+        if (!tail) {
+            p.ok = false;
+            return p;
+        }
+        const size_t lastEnd = tail->find_last_of("\r\n");
+        const bool atStart = from == 0;
+        if (lastEnd == std::string::npos) {
+            if (atStart) {
+                return p; // no whole line at all: keep 0
+            }
+            continue;
+        }
+        if (!atStart && tail->find_last_not_of("\r\n", lastEnd) == std::string::npos) {
+            continue; // the run of line ends may begin before this chunk
+        }
+        const store::TailFix fix =
+            store::lineEndsAsLf(std::string_view(*tail).substr(0, lastEnd + 1));
+        p.keep = from + fix.keep;
+        p.ends = fix.ends;
+        return p;
+    }
+}
+
+FileFault faultOf(const std::error_code& ec) {
+    return ec == vault::Errc::UserChanged ? FileFault::UserChanged : FileFault::Record;
+}
+
 } // namespace
-
-std::string recordFileName(std::string_view user) {
-    return std::string(kRecordFilePrefix) + std::string(user);
-}
-
-std::string indexFileName(std::string_view user) {
-    return std::string(kIndexFilePrefix) + std::string(user);
-}
-
-std::string savingMarkerName(std::string_view user) {
-    return std::string(kSavingMarkerPrefix) + std::string(user);
-}
-
-std::error_code finishInterruptedSave(const store::Folder& folder, std::string_view user) {
-    return store::finishPair(folder, savingMarkerName(user), recordFileName(user),
-                             indexFileName(user));
-}
 
 FileStamp stampOf(const fs::path& path) {
     struct stat st {};
@@ -416,7 +449,7 @@ void RecordFile::clear() {
     *this = RecordFile();
 }
 
-void RecordFile::remember(const users::User& user) {
+void RecordFile::remember(const vault::User& user) {
     const auto paths = pathsOf(user);
     valid_ = paths.has_value();
     owner_ = user.name();
@@ -427,17 +460,15 @@ void RecordFile::remember(const users::User& user) {
     }
 }
 
-bool RecordFile::current(const users::User& user) const {
+bool RecordFile::current(const vault::User& user) const {
     if (!valid_ || torn_ || owner_ != user.name() || root_ != user.folder().root().string()) {
         return false;
     }
     const auto paths = pathsOf(user);
-    const auto marker = user.folder().fileByName(savingMarkerName(user.name()));
-    return paths && !store::exists(*marker) && stampOf(paths->record) == recordStamp_ &&
-           stampOf(paths->index) == indexStamp_;
+    return paths && stampOf(paths->record) == recordStamp_ && stampOf(paths->index) == indexStamp_;
 }
 
-FileFault RecordFile::read(const users::User& user, const Categories& categories,
+FileFault RecordFile::read(const vault::User& user, const Categories& categories,
                            std::vector<Entry>& entries) {
     for (auto& e : entries) {
         wipe(e);
@@ -445,7 +476,12 @@ FileFault RecordFile::read(const users::User& user, const Categories& categories
     entries.clear();
     clear();
     const auto paths = pathsOf(user);
-    if (!paths || finishInterruptedSave(user.folder(), user.name())) {
+    if (!paths) {
+        return FileFault::Record;
+    }
+    std::error_code lockError;
+    const store::FolderLock lock = vault::lockForReading(user.folder(), lockError);
+    if (!lock.held()) {
         return FileFault::Record;
     }
     // Stamped before reading: a change made meanwhile shows as a changed stamp later.
@@ -505,78 +541,62 @@ FileFault RecordFile::read(const users::User& user, const Categories& categories
     return index.readError ? FileFault::Index : FileFault::None;
 }
 
-FileFault RecordFile::append(const users::User& user, const Categories& categories,
-                             std::vector<Entry>& entries, const Entry& entry) {
+FileFault RecordFile::append(const vault::User& user, const Categories& categories,
+                             std::vector<Entry>& entries, std::span<const Entry> added) {
     const auto paths = pathsOf(user);
-    if (!paths || finishInterruptedSave(user.folder(), user.name())) {
+    if (!paths) {
         return FileFault::Record;
     }
     if (!current(user)) {
-        if (store::trimTornLastLine(paths->record)) {
-            return FileFault::Record;
-        }
-        if (store::trimTornLastLine(paths->index)) {
-            return FileFault::Index;
-        }
         if (const FileFault fault = read(user, categories, entries); fault != FileFault::None) {
             return fault;
         }
     }
     const size_t n = entries.size();
-
-    std::string added;
-    if (padLines_ > 0 && !spans_.empty()) {
-        const Line& first = lines_[spans_.back().first];
-        added = paddingLines(user, std::string_view(stored_).substr(first.offset, first.length),
-                             kLinesPerEntry - padLines_);
+    const AppendPoint record = appendPoint(paths->record);
+    const AppendPoint index = appendPoint(paths->index);
+    if (!record.ok) {
+        return FileFault::Record;
     }
-    added += encryptEntry(user, entry);
-
-    // The labels go first: a kill between the two writes leaves index rows beyond the last
-    // entry, which a load ignores and the next append cuts away, never an entry without its
-    // own labels.
-    std::error_code ec;
-    const auto oldIndex = store::readFile(paths->index, ec);
-    if (!oldIndex && ec.value() != ENOENT) {
+    if (!index.ok) {
         return FileFault::Index;
     }
-    std::vector<Entry> one{entry};
-    const bool rowsBeyond = indexRows_ > kLabelsPerEntry * n;
-    if (rowsBeyond) {
-        // Rows beyond the last entry would become the new entry's labels: write the index anew.
-        ec = store::replaceAtomically(paths->index, indexContent(entries) + indexContent(one));
+
+    std::string lines;
+    if (padLines_ > 0 && !spans_.empty()) {
+        const Line& first = lines_[spans_.back().first];
+        lines = paddingLines(user, std::string_view(stored_).substr(first.offset, first.length),
+                             kLinesPerEntry - padLines_);
+    }
+    for (const Entry& e : added) {
+        lines += encryptEntry(user, e);
+    }
+
+    vault::Change change(user.folder());
+    change.require([&user] { return user.stillCurrent(); });
+    change.replaceTail(recordFileName(user.name()), record.keep, record.size, record.ends + lines);
+    if (indexRows_ > kLabelsPerEntry * n) {
+        // Rows beyond the last entry would become the new entries' labels: write it anew.
+        change.put(indexFileName(user.name()), indexContent(entries) + indexContent(added));
     } else {
         // The rows the file lacks (completed by the rule when read), then the new labels.
         const std::string rows = indexContent(entries, indexRows_ / kLabelsPerEntry);
-        const size_t partial = indexRows_ % kLabelsPerEntry;
         std::string_view missing = rows;
-        for (size_t i = 0; i < partial; ++i) {
+        for (size_t i = 0; i < indexRows_ % kLabelsPerEntry; ++i) {
             missing.remove_prefix(missing.find('\n') + 1);
         }
-        ec = store::appendLines(paths->index, std::string(missing) + indexContent(one));
+        change.replaceTail(indexFileName(user.name()), index.keep, index.size,
+                           index.ends + std::string(missing) + indexContent(added));
     }
-    if (ec) {
-        return FileFault::Index;
-    }
-    if (store::appendLines(paths->record, added)) {
-        // Put the index back as it was (rows beyond the last entry would do no harm either).
-        const std::string before = oldIndex.value_or(std::string());
-        if (rowsBeyond || !oldIndex) {
-            (void)(oldIndex ? store::replaceAtomically(paths->index, before)
-                            : store::truncateTo(paths->index, 0));
-        } else if (const auto now = store::readFile(paths->index)) {
-            size_t same = 0;
-            while (same < before.size() && same < now->size() && before[same] == (*now)[same]) {
-                ++same;
-            }
-            (void)store::replaceTail(paths->index, now->size(), same, before.substr(same));
-        }
-        return FileFault::Record;
+    if (const auto ec = change.commit()) {
+        store::wipe(lines);
+        return change.failedFile() == indexFileName(user.name()) ? FileFault::Index : faultOf(ec);
     }
 
     // Memory follows the files.
-    size_t offset = stored_.size();
-    stored_ += added;
+    const size_t offset = stored_.size();
+    stored_ += lines;
+    store::wipe(lines);
     for (size_t start = offset; start < stored_.size();) {
         const size_t end = stored_.find('\n', start);
         lines_.push_back({start, end - start});
@@ -585,15 +605,19 @@ FileFault RecordFile::append(const users::User& user, const Categories& categori
     if (padLines_ > 0 && !spans_.empty()) {
         spans_.back().present = kLinesPerEntry;
     }
-    spans_.push_back({lines_.size() - kLinesPerEntry, kLinesPerEntry});
+    for (size_t k = 0; k < added.size(); ++k) {
+        spans_.push_back({lines_.size() - kLinesPerEntry * (added.size() - k), kLinesPerEntry});
+        entries.push_back(added[k]);
+    }
     padLines_ = 0;
-    indexRows_ = kLabelsPerEntry * (n + 1);
-    entries.push_back(entry);
+    indexRows_ = kLabelsPerEntry * entries.size();
+    torn_ = false;
+    recordExisted_ = true;
     remember(user);
     return FileFault::None;
 }
 
-FileFault RecordFile::rewrite(const users::User& user, std::vector<Entry>& entries,
+FileFault RecordFile::rewrite(const vault::User& user, std::vector<Entry>& entries,
                               const std::vector<size_t>& removed, const Entry* added) {
     const auto paths = pathsOf(user);
     if (!paths || !valid_) {
@@ -660,15 +684,16 @@ FileFault RecordFile::rewrite(const users::User& user, std::vector<Entry>& entri
         kept.push_back(*added);
     }
 
-    const std::string index = indexContent(kept);
-    const std::error_code ec = store::replacePair(user.folder(), savingMarkerName(user.name()),
-                                                  {recordFileName(user.name()), stored},
-                                                  {indexFileName(user.name()), index});
-    if (ec) {
+    vault::Change change(user.folder());
+    change.require([&user] { return user.stillCurrent(); });
+    change.put(recordFileName(user.name()), stored);
+    change.put(indexFileName(user.name()), indexContent(kept));
+    if (const std::error_code ec = change.commit()) {
         // The caller reads the files again; the entries it passed are gone from here.
+        store::wipe(stored);
         entries = std::move(kept);
         valid_ = false;
-        return FileFault::Record;
+        return faultOf(ec);
     }
     entries = std::move(kept);
     store::wipe(stored_);
@@ -683,9 +708,9 @@ FileFault RecordFile::rewrite(const users::User& user, std::vector<Entry>& entri
     return FileFault::None;
 }
 
-std::optional<std::string> recordFileCopy(const users::User& from, const users::User& to) {
+std::optional<std::string> recordFileCopy(const vault::User& from, const vault::User& to) {
     const auto source = from.folder().fileByName(recordFileName(from.name()));
-    if (!source || finishInterruptedSave(from.folder(), from.name())) {
+    if (!source) {
         return std::nullopt;
     }
     LineFile record = readWholeLines(*source);
@@ -728,24 +753,12 @@ std::optional<std::string> recordFileCopy(const users::User& from, const users::
     return content;
 }
 
-std::error_code copyRecordFile(const users::User& from, const users::User& to,
-                               const fs::path& target) {
-    auto content = recordFileCopy(from, to);
-    if (!content) {
-        return std::make_error_code(std::errc::io_error);
-    }
-    const auto ec = store::replaceAtomically(target, *content);
-    store::wipe(*content);
-    return ec;
-}
-
-Migration migrateSharedRecords(const users::User& user, const Categories& categories) {
+Migration migrateSharedRecords(const vault::User& user, const Categories& categories) {
     Migration result;
     const auto paths = pathsOf(user);
     const auto sharedPath = user.folder().fileByName(kSharedRecordFile);
     // Names that cannot be formed are reported by the load that follows.
-    if (!paths || !sharedPath || finishInterruptedSave(user.folder(), user.name()) ||
-        store::exists(paths->index)) {
+    if (!paths || !sharedPath || store::exists(paths->index)) {
         return result;
     }
     RecordFile own;
@@ -758,10 +771,21 @@ Migration migrateSharedRecords(const users::User& user, const Categories& catego
     const Parsed& moved = sharedRead.parsed;
     std::vector<std::string>& sharedPlain = sharedRead.plain;
 
-    if (moved.entries.empty()) {
+    // Lines of other users read as damaged entries here: they are not known to be this user's
+    // and stay where they are.
+    const bool anyOwn = std::any_of(moved.entries.begin(), moved.entries.end(),
+                                    [](const EntryLines& e) { return !e.damagedStart; });
+    vault::Change change(user.folder());
+    change.require([&user] { return user.stillCurrent(); });
+    if (!anyOwn) {
         wipeAll(sharedPlain);
-        if (store::replaceAtomically(paths->index, indexContent(ownEntries))) {
-            result.fault = FileFault::Index;
+        change.put(indexFileName(user.name()), indexContent(ownEntries));
+        for (auto& e : ownEntries) {
+            wipe(e);
+        }
+        if (const auto ec = change.commit()) {
+            result.fault =
+                ec == vault::Errc::UserChanged ? FileFault::UserChanged : FileFault::Index;
         }
         return result;
     }
@@ -793,17 +817,17 @@ Migration migrateSharedRecords(const users::User& user, const Categories& catego
     for (auto& e : ownEntries) {
         wipe(e);
     }
-    if (store::replacePair(user.folder(), savingMarkerName(user.name()),
-                           {recordFileName(user.name()), record},
-                           {indexFileName(user.name()), index})) {
-        result.fault = FileFault::Record;
+    change.put(recordFileName(user.name()), std::move(record));
+    change.put(indexFileName(user.name()), std::move(index));
+    if (const auto ec = change.commit()) {
+        result.fault = faultOf(ec);
         return result;
     }
     result.moved = true;
     return result;
 }
 
-std::error_code EncryptUserData(const users::User& user, const std::vector<std::string>& lines) {
+std::error_code EncryptUserData(const vault::User& user, const std::vector<std::string>& lines) {
     const auto recordPath = user.folder().fileByName(recordFileName(user.name()));
     if (!recordPath) {
         return std::make_error_code(std::errc::invalid_argument);
@@ -825,7 +849,10 @@ std::error_code EncryptUserData(const users::User& user, const std::vector<std::
             appendLine(content, user.encrypt(line));
         }
     }
-    return store::replaceAtomically(*recordPath, content);
+    vault::Change change(user.folder());
+    change.require([&user] { return user.stillCurrent(); });
+    change.put(recordFileName(user.name()), std::move(content));
+    return change.commit();
 }
 
 } // namespace quorvel::records

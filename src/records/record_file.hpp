@@ -1,6 +1,6 @@
 #pragma once
 // A user's two files, the only place that knows their layouts. For a user named anna, in the
-// folder of the data files:
+// folder of the data files (names: vault/names.hpp):
 //   "._pass.accanna"   the entries: seven enciphered lines each (owner, category, value 1,
 //                      value 2, value 3, title, value 4); a line deciphering to the owner's name
 //                      starts an entry and takes the six lines after it; any other line between
@@ -9,19 +9,23 @@
 //                      elsewhere reads as damaged. A first line that does not decipher, followed
 //                      by six lines that start no entry, keeps its place as a damaged entry.
 //   "._catIndexanna"   four plain label lines per entry, in the order of the entries.
-//   "._savinganna"     present only while both files are replaced together.
 //   "._pass.acc"       the shared file of earlier releases, read once by the migration.
+//
+// Reading takes the data folder's lock for reading; every write is one change of the folder
+// (vault/change.hpp) that also checks that the user is still the one who signed in.
 //
 // RecordFile keeps the files as it last read or wrote them, so that an operation of ours can
 // continue from memory; it reads them again only when they changed on disk since (another front
 // end or a restore wrote them).
 
 #include "records/entry.hpp"
-#include "users/user.hpp"
+#include "vault/names.hpp"
+#include "vault/user.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -29,18 +33,11 @@
 
 namespace quorvel::records {
 
-inline constexpr std::string_view kRecordFilePrefix = "._pass.acc";
-inline constexpr std::string_view kIndexFilePrefix = "._catIndex";
-inline constexpr std::string_view kSavingMarkerPrefix = "._saving";
-inline constexpr std::string_view kSharedRecordFile = "._pass.acc";
-
-std::string recordFileName(std::string_view user);
-std::string indexFileName(std::string_view user);
-std::string savingMarkerName(std::string_view user);
-
-// Settles a paired replace of that user's files which a kill cut short (see
-// store/pair_replace.hpp). Runs before the files are read, renamed or removed.
-std::error_code finishInterruptedSave(const store::Folder& folder, std::string_view user);
+using vault::indexFileName;
+using vault::kIndexFilePrefix;
+using vault::kRecordFilePrefix;
+using vault::kSharedRecordFile;
+using vault::recordFileName;
 
 // What tells whether a file changed on disk without reading it: every replace gives a new inode,
 // every append a new size and time.
@@ -54,8 +51,9 @@ struct FileStamp {
 };
 FileStamp stampOf(const std::filesystem::path& path);
 
-// Which of the two files an operation could not read or write.
-enum class FileFault { None, Record, Index };
+// Which of the two files an operation could not read or write; UserChanged when the user was
+// changed by another program (password or name) since signing in, and nothing was written.
+enum class FileFault { None, Record, Index, UserChanged };
 
 // The migration of a user of an earlier release, for a user without an index file: moves the
 // user's entries of the shared "._pass.acc" into the user's record file (after the entries it
@@ -68,33 +66,32 @@ struct Migration {
 
 class RecordFile {
 public:
-    // Reads the two files of user, finishing an interrupted replace first, into entries (values
+    // Reads the two files of user, under the folder's lock for reading, into entries (values
     // deciphered; labels from the index, where it is short completed by the label rule of
     // categories, rows beyond the last entry ignored). A missing file is empty. Record: the
     // record file (or its name) could not be read, nothing is given; Index: the index could not
     // be read, the entries carry the labels of the rule.
-    FileFault read(const users::User& user, const Categories& categories,
+    FileFault read(const vault::User& user, const Categories& categories,
                    std::vector<Entry>& entries);
 
-    // True when the files are as this object last read or wrote them for that user, and no
-    // replace of them is pending.
-    bool current(const users::User& user) const;
+    // True when the files are as this object last read or wrote them for that user.
+    bool current(const vault::User& user) const;
     // Whether the record file was there when last read.
     bool recordFileExisted() const { return recordExisted_; }
 
-    // Appends entry after entries (the entries as read; their labels fill index rows the file
-    // lacks). Files that are not current, or that end in a torn line, are cut back to their whole
-    // lines and read again first, so the new entry lands after whole entries and its labels on
-    // its own rows. On a failure both files go back to their former length. On success entry is
-    // appended to entries.
-    FileFault append(const users::User& user, const Categories& categories,
-                     std::vector<Entry>& entries, const Entry& entry);
+    // Appends added after entries (the entries as read; their labels fill index rows the file
+    // lacks), in one change of the folder. Files that are not current are read again first, and
+    // a torn last line is cut away, so the new entries land after whole entries and their labels
+    // on rows of their own. On a failure neither file changes. On success the entries are
+    // appended to entries. The caller holds the folder's lock for writing.
+    FileFault append(const vault::User& user, const Categories& categories,
+                     std::vector<Entry>& entries, std::span<const Entry> added);
 
-    // Replaces both files together: the entries less those numbered in removed (ascending),
-    // then added when given, stored last. Lines that start no entry are kept as stored, a last
-    // entry cut short is filled up with empty values. Needs current(user). On success entries
-    // are changed alike; on a failure the files may hold either state and should be read again.
-    FileFault rewrite(const users::User& user, std::vector<Entry>& entries,
+    // Replaces both files together, in one change of the folder: the entries less those numbered
+    // in removed (ascending), then added when given, stored last. Lines that start no entry are
+    // kept as stored, a last entry cut short is filled up with empty values. Needs current(user).
+    // On success entries are changed alike; on a failure the files should be read again.
+    FileFault rewrite(const vault::User& user, std::vector<Entry>& entries,
                       const std::vector<size_t>& removed, const Entry* added);
 
     // Forgets the files.
@@ -110,8 +107,8 @@ private:
         std::size_t present; // lines of the entry in the file, at most seven
     };
 
-    void remember(const users::User& user);
-    friend Migration migrateSharedRecords(const users::User& user, const Categories& categories);
+    void remember(const vault::User& user);
+    friend Migration migrateSharedRecords(const vault::User& user, const Categories& categories);
 
     bool valid_ = false;
     std::string owner_;
@@ -127,20 +124,17 @@ private:
     FileStamp indexStamp_;
 };
 
-// Writes the record file of `to`'s files from the record file of `from` into target (a file of
-// the same folder, replaced atomically): every line deciphered with from's key and enciphered with
-// to's; the owner line of each of from's entries becomes to's name; lines that do not decipher
-// with from's key are copied as stored. Re-keying (a new password) and renaming (a new name) are
-// both this copy. A missing record file gives an empty one.
-std::error_code copyRecordFile(const users::User& from, const users::User& to,
-                               const std::filesystem::path& target);
-// The same copy as content, for a caller that replaces it together with another file. nullopt
-// when the record file cannot be read.
-std::optional<std::string> recordFileCopy(const users::User& from, const users::User& to);
+// The record file of `from` as the record file of `to` (re-keying to a new key, renaming to a
+// new name, or both): every line deciphered with from's key and enciphered with to's; the owner
+// line of each of from's entries becomes to's name; lines that do not decipher with from's key
+// are copied as stored. A missing record file gives an empty one. nullopt when the record file
+// cannot be read. The caller holds the folder's lock and commits the content in its change.
+std::optional<std::string> recordFileCopy(const vault::User& from, const vault::User& to);
 
-Migration migrateSharedRecords(const users::User& user, const Categories& categories);
+Migration migrateSharedRecords(const vault::User& user, const Categories& categories);
 
-// Writes the user's record file anew (atomically) from plain lines, every line enciphered.
-std::error_code EncryptUserData(const users::User& user, const std::vector<std::string>& lines);
+// Writes the user's record file anew (one change of the folder) from plain lines, every line
+// enciphered.
+std::error_code EncryptUserData(const vault::User& user, const std::vector<std::string>& lines);
 
 } // namespace quorvel::records

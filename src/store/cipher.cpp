@@ -306,7 +306,7 @@ std::string currentLimits() {
 
 // The derivation's output split into the key and the check by keyed hashes.
 bool derive(std::string_view password, std::string_view installationCode, const unsigned char* salt,
-            Key& key, unsigned char* check) {
+            Key& key, unsigned char* check, bool* outOfMemory = nullptr) {
     ensureSodium();
     SecretBytes input(password.size() + installationCode.size());
     if (!input.empty()) {
@@ -318,6 +318,10 @@ bool derive(std::string_view password, std::string_view installationCode, const 
     if (crypto_pwhash(master.data(), master.size(), reinterpret_cast<const char*>(input.data()),
                       input.size(), salt, g_opsLimit.load(), g_memLimit.load(),
                       crypto_pwhash_ALG_ARGON2ID13) != 0) {
+        // The only way the derivation fails with limits we chose: its memory could not be had.
+        if (outOfMemory != nullptr) {
+            *outOfMemory = true;
+        }
         return false;
     }
     static constexpr std::string_view kKeyContext = "quorvel user data key v2";
@@ -342,7 +346,8 @@ std::string UserSecret::create(std::string_view password, std::string_view insta
     randombytes_buf(salt, sizeof salt);
     unsigned char check[kCheckBytes];
     if (!derive(password, installationCode, salt, key, check)) {
-        throw std::runtime_error("out of memory while deriving a key");
+        key = Key();
+        return {};
     }
     return std::string(kCurrentPrefix) + currentLimits() + "$" +
            base64Encode(std::string_view(reinterpret_cast<const char*>(salt), sizeof salt)) + "$" +
@@ -359,7 +364,10 @@ bool UserSecret::isCurrent(std::string_view verifier) {
 }
 
 Key UserSecret::unlock(std::string_view verifier, std::string_view password,
-                       std::string_view installationCode) {
+                       std::string_view installationCode, bool* outOfMemory) {
+    if (outOfMemory != nullptr) {
+        *outOfMemory = false;
+    }
     // Exactly the form and limits this program writes; nothing else is derived.
     const std::string head = std::string(kCurrentPrefix) + currentLimits() + "$";
     if (verifier.substr(0, head.size()) != head) {
@@ -379,7 +387,7 @@ Key UserSecret::unlock(std::string_view verifier, std::string_view password,
     Key key;
     unsigned char computed[kCheckBytes];
     if (!derive(password, installationCode, reinterpret_cast<const unsigned char*>(salt.data()),
-                key, computed)) {
+                key, computed, outOfMemory)) {
         return {};
     }
     if (sodium_memcmp(computed, check.data(), kCheckBytes) != 0) {
@@ -397,7 +405,7 @@ std::string makePasswordVerifier(std::string_view password) {
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-        throw std::runtime_error("out of memory while hashing a password");
+        return {}; // out of memory: the empty verifier, which never verifies
     }
     return std::string(out);
 }

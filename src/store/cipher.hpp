@@ -76,7 +76,8 @@ bool base64Decode(std::string_view text, std::string& out);
 // Password verifiers of earlier releases (Argon2id password-hash strings with their own random
 // salt). A verifier is checked only when it asks for the limits this program wrote (interactive:
 // 64 MiB, 2 passes, 1 lane); any other cost is refused as a wrong password, so a forged user
-// list cannot make a sign-in run for minutes or exhaust memory.
+// list cannot make a sign-in run for minutes or exhaust memory. makePasswordVerifier gives the
+// empty text when the derivation could not have its memory.
 std::string makePasswordVerifier(std::string_view password);
 bool checkPasswordVerifier(std::string_view verifier, std::string_view password);
 bool isLegacyVerifier(std::string_view verifier);
@@ -90,13 +91,15 @@ struct UserSecret {
     static constexpr unsigned long long kOpsLimit = 3;
     static constexpr size_t kMemLimit = size_t{128} << 20; // 128 MiB
 
-    // A new verifier (fresh salt) for password, and the key that goes with it.
+    // A new verifier (fresh salt) for password, and the key that goes with it. The empty text
+    // (and an invalid key) when the derivation could not have its memory.
     static std::string create(std::string_view password, std::string_view installationCode,
                               Key& key);
     // The key when password matches verifier; an invalid key for a wrong password, a verifier
-    // of another form, or limits other than kOpsLimit and kMemLimit.
+    // of another form, or limits other than kOpsLimit and kMemLimit, and when the derivation
+    // could not have its memory (*outOfMemory, when given, tells that case apart).
     static Key unlock(std::string_view verifier, std::string_view password,
-                      std::string_view installationCode);
+                      std::string_view installationCode, bool* outOfMemory = nullptr);
     // True for a verifier of this form (whatever its limits).
     static bool isCurrent(std::string_view verifier);
 

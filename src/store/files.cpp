@@ -529,6 +529,63 @@ std::optional<std::uintmax_t> fileSize(const fs::path& path) {
     return static_cast<std::uintmax_t>(st.st_size);
 }
 
+std::error_code restoreTail(const fs::path& path, std::uintmax_t keep, std::string_view old) {
+    FolderFile f;
+    if (auto ec = openInFolder(path, O_RDWR, f)) {
+        return ec;
+    }
+    const auto end = static_cast<off_t>(keep + old.size());
+    if (::ftruncate(f.file.get(), end) != 0) {
+        return lastError();
+    }
+    size_t done = 0;
+    while (done < old.size()) {
+        const ssize_t n = ::pwrite(f.file.get(), old.data() + done, old.size() - done,
+                                   static_cast<off_t>(keep + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(f.file.get()) != 0) {
+        return lastError();
+    }
+    return {};
+}
+
+std::optional<std::string> readFrom(const fs::path& path, std::uintmax_t from,
+                                    std::error_code& ec) {
+    ec.clear();
+    FolderFile f;
+    if ((ec = openInFolder(path, O_RDONLY, f))) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(f.file.get(), &st) != 0) {
+        ec = lastError();
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    std::string out(from < size ? static_cast<size_t>(size - from) : 0, '\0');
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(f.file.get(), out.data() + done, out.size() - done,
+                                  static_cast<off_t>(from + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ec = n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+            return std::nullopt;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return out;
+}
+
 std::error_code truncateTo(const fs::path& path, std::uintmax_t size) {
     FolderFile f;
     if (auto ec = openInFolder(path, O_WRONLY, f)) {
@@ -630,6 +687,10 @@ size_t removeStaleTemporaries(const fs::path& folder) {
     if (!lock.held()) {
         return 0; // another process of ours is writing: its temporaries are not stale
     }
+    return removeStaleTemporariesLocked(folder);
+}
+
+size_t removeStaleTemporariesLocked(const fs::path& folder) {
     Fd dir(openFolder(folder));
     if (dir.get() < 0) {
         return 0;

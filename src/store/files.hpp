@@ -77,6 +77,15 @@ std::error_code createIfMissing(const fs::path& path);
 // Size of a file, or nullopt when it is missing.
 std::optional<std::uintmax_t> fileSize(const fs::path& path);
 
+// Puts a file's tail back as it was: its bytes from keep on become old (what was on disk there
+// before a change wrote a new tail), flushed. No fault is injected here and no write budget
+// applies: the bytes were on disk before, and the new tail's space is given back.
+std::error_code restoreTail(const fs::path& path, std::uintmax_t keep, std::string_view old);
+
+// The bytes of a file from offset from to its end (empty when from is at or beyond the end).
+// nullopt when the file cannot be read (ec tells why; ENOENT when it is missing).
+std::optional<std::string> readFrom(const fs::path& path, std::uintmax_t from, std::error_code& ec);
+
 // Cuts a file back to size bytes and flushes it.
 std::error_code truncateTo(const fs::path& path, std::uintmax_t size);
 
@@ -108,6 +117,9 @@ void setWriteBudget(std::optional<std::uintmax_t> bytes);
 // on the folder: a writer holds it exclusively while it rewrites files, and every replace holds
 // it shared while its temporary file exists. Returns the number removed.
 size_t removeStaleTemporaries(const fs::path& folder);
+// The same for a caller that holds the folder's exclusive lock itself (then every temporary is
+// stale).
+size_t removeStaleTemporariesLocked(const fs::path& folder);
 
 // Tightens loose modes where the program keeps its data: the folder to 0700 and every data file
 // in it (names beginning with "._", and our temporaries) to 0600. Links are left alone.

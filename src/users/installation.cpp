@@ -1,10 +1,7 @@
 #include "users/installation.hpp"
 
-#include "backup/backup.hpp"
-#include "store/folder_lock.hpp"
-
 #include "records/record_file.hpp"
-#include "store/pair_replace.hpp"
+#include "store/folder_lock.hpp"
 
 #include "text/text.hpp"
 
@@ -53,9 +50,6 @@ std::string nameKey(std::string_view name) {
     return out;
 }
 
-// Settles an upgrade of a user's key that a kill cut short (see Installation::unlock).
-constexpr std::string_view kUpgradeMarker = "._upgrading";
-
 } // namespace
 
 bool isUsableName(std::string_view name) {
@@ -89,34 +83,26 @@ bool isUsableName(std::string_view name) {
 
 Installation::Installation(store::Folder folder) : folder_(std::move(folder)) {}
 
-std::vector<UserRecord> Installation::decipherList(std::string_view content,
-                                                   bool* allDeciphered) const {
-    std::vector<UserRecord> users;
-    *allDeciphered = true;
-    auto lines = text::splitLines(content);
-    // A last line without its line end that does not decipher is what a write cut short
-    // leaves: not part of the list (the next append cuts it away).
-    if (!lines.empty() && content.back() != '\n' && content.back() != '\r') {
-        bool ok = false;
-        store::decryptLine(listKey_, lines.back(), &ok);
-        if (!ok) {
-            lines.pop_back();
-        }
+bool Installation::createMissingFiles() {
+    std::error_code ec;
+    const store::FolderLock lock = vault::lockForWriting(folder_, ec);
+    if (!lock.held()) {
+        return false;
     }
-    for (size_t i = 0; i < lines.size(); i += 2) {
-        bool nameOk = false;
-        bool verifierOk = true;
-        UserRecord user{store::decryptLine(listKey_, lines[i], &nameOk), {}};
-        // An empty line is the verifier a name without one was given: it never verifies.
-        if (i + 1 < lines.size() && !lines[i + 1].empty()) {
-            user.verifier = store::decryptLine(listKey_, lines[i + 1], &verifierOk);
-        }
-        *allDeciphered = *allDeciphered && nameOk && verifierOk;
-        if (nameOk) {
-            users.push_back(std::move(user));
-        }
+    // Another program may have made them meanwhile.
+    const bool noCode = !store::exists(*folder_.fileByName(kCodeFile));
+    const bool noList = !store::exists(*folder_.fileByName(kUserFile));
+    if (!noCode && !noList) {
+        return true;
     }
-    return users;
+    vault::Change change(folder_);
+    if (noCode) {
+        change.put(std::string(kCodeFile), freshCode() + "\n");
+    }
+    if (noList) {
+        change.append(std::string(kUserFile), {});
+    }
+    return !change.commit();
 }
 
 Outcome Installation::LoadQuorvel() {
@@ -124,72 +110,67 @@ Outcome Installation::LoadQuorvel() {
 
     users_.clear();
     listWritable_ = false;
-    // A restore that a kill cut short is completed before any data file is read.
-    if (backup::finishInterruptedRestore(folder_)) {
-        return problem();
-    }
     const auto codePath = folder_.fileByName(kCodeFile);
-    if (!codePath) {
+    const auto userPath = folder_.fileByName(kUserFile);
+    if (!codePath || !userPath) {
         return problem();
     }
     std::error_code ec;
-    if (auto content = store::readFile(*codePath, ec)) {
-        const auto lines = text::splitLines(*content);
-        encryptCode_ = lines.empty() ? std::string() : lines.back();
-    } else if (ec == std::errc::no_such_file_or_directory) {
-        std::string code = freshCode();
-        if (store::replaceAtomically(*codePath, code + "\n")) {
-            return problem();
-        }
-        encryptCode_ = std::move(code);
-    } else {
-        // Never replace a code that exists but cannot be read: every stored line depends on it.
+    // An unfinished change is settled before any data file is read (see vault/change.hpp).
+    store::FolderLock lock = vault::lockForReading(folder_, ec);
+    if (!lock.held()) {
         return problem();
     }
+    const bool haveCode = store::exists(*codePath);
+    if (haveCode && !vault::readInstallationCode(folder_, ec)) {
+        return problem(); // there but unreadable: nothing is made beside it
+    }
+    if (!haveCode || !store::exists(*userPath)) {
+        lock.release();
+        // A code that exists but cannot be read is never replaced: every stored line depends
+        // on it (createMissingFiles only makes missing files).
+        if (!createMissingFiles()) {
+            return problem();
+        }
+        lock = vault::lockForReading(folder_, ec);
+        if (!lock.held()) {
+            return problem();
+        }
+    }
+    const auto code = vault::readInstallationCode(folder_, ec);
+    if (!code) {
+        return problem();
+    }
+    encryptCode_ = *code;
     listKey_ = store::Key::forUserList(encryptCode_);
-
-    const auto userPath = folder_.fileByName(kUserFile);
-    if (!userPath) {
-        return problem();
-    }
-    // Our own leftovers: an upgrade of a user's key that a kill cut short is completed (or
-    // dropped), temporary files of killed replaces go, and loose modes are tightened.
-    if (store::finishPair(folder_, kUpgradeMarker, kUserFile, kUserFile)) {
-        return problem();
-    }
-    store::removeStaleTemporaries(folder_.root());
     store::tightenModes(folder_.root());
-    if (auto content = store::readFile(*userPath, ec)) {
-        bool allDeciphered = false;
-        users_ = decipherList(*content, &allDeciphered);
-        if (!allDeciphered) {
-            return problem();
-        }
-    } else if (ec != std::errc::no_such_file_or_directory || store::createIfMissing(*userPath)) {
+    const auto content = store::readFile(*userPath, ec);
+    if (!content) {
+        return problem();
+    }
+    bool allDeciphered = false;
+    users_ = vault::decipherUserList(listKey_, *content, &allDeciphered);
+    if (!allDeciphered) {
         return problem();
     }
     listWritable_ = true;
-    if (finishUserChange()) {
-        return problem();
-    }
-    if (!store::exists(*codePath)) {
-        return LoadQuorvel(); // the change removed the last user and the code with it
-    }
     return {};
 }
 
 Outcome Installation::UpdatePass() {
     users_.clear();
+    std::error_code ec;
+    const store::FolderLock lock = vault::lockForReading(folder_, ec);
     const auto userPath = folder_.fileByName(kUserFile);
     std::optional<std::string> content;
-    if (userPath) {
+    if (userPath && lock.held()) {
         content = store::readFile(*userPath);
     }
     if (!content) {
         return Outcome::failure(kNoDataFile);
     }
     bool allDeciphered = false;
-    users_ = decipherList(*content, &allDeciphered);
+    users_ = vault::decipherUserList(listKey_, *content, &allDeciphered);
     if (!allDeciphered) {
         listWritable_ = false;
         return Outcome::failure(kLoadProblem);
@@ -198,28 +179,37 @@ Outcome Installation::UpdatePass() {
 }
 
 std::error_code Installation::SavePass(std::string_view name, std::string_view password) {
+    // The derivation first, outside the lock: it takes a good part of a second.
     store::Key key;
     const std::string verifier = store::UserSecret::create(password, encryptCode_, key);
-    return appendUser(name, verifier);
-}
-
-std::error_code Installation::appendUser(std::string_view name, std::string_view verifier) {
-    const auto userPath = folder_.fileByName(kUserFile);
-    if (!userPath) {
-        return std::make_error_code(std::errc::invalid_argument);
+    if (verifier.empty()) {
+        return std::make_error_code(std::errc::not_enough_memory);
     }
     std::error_code ec;
-    std::string content;
-    if (auto read = store::readFile(*userPath, ec)) {
-        content = std::move(*read);
-    } else if (ec != std::errc::no_such_file_or_directory ||
-               (ec = store::createIfMissing(*userPath))) {
+    const store::FolderLock lock = beginChange(ec);
+    if (!lock.held()) {
         return ec;
     }
-    // The lines to keep: every whole line, and a last line without its line end when it
-    // deciphers. Their line ends at the end of the file become "\n" (as many lines as before,
-    // whatever line ends the file used), then an empty verifier when a name lacks its own, so
-    // the new pair always lands on a pair of its own.
+    // Another program may have taken the name meanwhile.
+    if (nameTaken(name)) {
+        return std::make_error_code(std::errc::file_exists);
+    }
+    const std::string nameText(name);
+    if (!folder_.fileByName(records::indexFileName(nameText)) ||
+        !folder_.fileByName(records::recordFileName(nameText))) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    // The new pair goes after the list's whole lines. A last line without its line end that
+    // does not decipher is what a write cut short leaves: it is cut away. The line ends at the
+    // end of the file become "\n" (as many lines as before, whatever line ends the file used),
+    // then an empty verifier when a name lacks its own, so the new pair lands on a pair of its
+    // own.
+    std::string content;
+    if (auto read = store::readFile(*folder_.fileByName(kUserFile), ec)) {
+        content = std::move(*read);
+    } else if (ec != std::errc::no_such_file_or_directory) {
+        return ec;
+    }
     size_t lines = text::splitLines(content).size();
     std::string_view kept = content;
     if (!content.empty() && content.back() != '\n' && content.back() != '\r') {
@@ -232,30 +222,18 @@ std::error_code Installation::appendUser(std::string_view name, std::string_view
         }
     }
     const store::TailFix fix = store::lineEndsAsLf(kept);
-    const size_t keepEnd = fix.keep;
     std::string tail = fix.ends;
     if (lines % 2 != 0) {
         tail += encryptPass(""); // the empty verifier, which never verifies
         tail += '\n';
     }
-    tail += encryptPass(name);
-    tail += '\n';
-    tail += encryptPass(verifier);
-    tail += '\n';
-    if ((ec = store::replaceTail(*userPath, content.size(), keepEnd, tail))) {
-        return ec;
-    }
-    // Read back: the list must now end in this user, or it goes back as it was.
-    bool allDeciphered = false;
-    const auto after = store::readFile(*userPath);
-    const auto listed = after ? decipherList(*after, &allDeciphered) : std::vector<UserRecord>{};
-    if (listed.empty() || listed.back().name != name || listed.back().verifier != verifier) {
-        if (after) {
-            (void)store::replaceTail(*userPath, after->size(), keepEnd, content.substr(keepEnd));
-        }
-        return std::make_error_code(std::errc::io_error);
-    }
-    return {};
+    tail += encryptPass(name) + '\n' + encryptPass(verifier) + '\n';
+    vault::Change change(folder_);
+    change.replaceTail(std::string(kUserFile), fix.keep, content.size(), std::move(tail));
+    // The user's two files where missing (an empty append makes a missing file).
+    change.append(records::indexFileName(nameText), {});
+    change.append(records::recordFileName(nameText), {});
+    return change.commit();
 }
 
 std::optional<size_t> Installation::find(std::string_view name) const {
@@ -318,44 +296,20 @@ CreateResult Installation::createAccount(std::string_view name, std::string_view
         return refuse(CreateStatus::Failed, kLoadProblem);
     }
 
-    // The user's two files come first: a failure then leaves no user without its files.
-    std::error_code lockEc;
-    const store::FolderLock lock = store::FolderLock::acquire(folder_.root(), lockEc);
-    if (!lock.held()) {
-        return refuse(CreateStatus::Failed, kSaveProblem);
-    }
-    const std::string nameText(name);
-    const auto catIndex = folder_.fileByName(records::indexFileName(nameText));
-    const auto recordFile = folder_.fileByName(records::recordFileName(nameText));
-    std::error_code ec;
-    if (!catIndex || !recordFile || (ec = store::createIfMissing(*catIndex)) ||
-        (ec = store::createIfMissing(*recordFile)) || (ec = SavePass(name, password))) {
-        return refuse(CreateStatus::Failed, kSaveProblem);
+    if (const auto ec = SavePass(name, password)) {
+        if (ec == std::errc::not_enough_memory) {
+            return refuse(CreateStatus::NoMemory, kNoMemory);
+        }
+        if (ec == std::errc::file_exists) {
+            return refuse(CreateStatus::Taken, kTaken);
+        }
+        return refuse(CreateStatus::Failed, ec == vault::Errc::Busy ? kFolderBusy : kSaveProblem);
     }
 
     result.status = CreateStatus::Created;
     result.clearName = result.clearPassword = result.clearConfirm = true;
     result.append(UpdatePass());
     return result;
-}
-
-std::error_code Installation::replaceList(std::vector<UserRecord> users) {
-    const auto userPath = folder_.fileByName(kUserFile);
-    if (!userPath) {
-        return std::make_error_code(std::errc::invalid_argument);
-    }
-    std::string content;
-    for (const UserRecord& user : users) {
-        content += encryptPass(user.name);
-        content += '\n';
-        content += encryptPass(user.verifier);
-        content += '\n';
-    }
-    if (auto ec = store::replaceAtomically(*userPath, content)) {
-        return ec;
-    }
-    users_ = std::move(users);
-    return {};
 }
 
 bool Installation::verifyPassword(size_t user, std::string_view typed) const {
@@ -369,94 +323,28 @@ bool Installation::verifyPassword(size_t user, std::string_view typed) const {
     return store::checkPasswordVerifier(verifier, typed);
 }
 
-store::Key Installation::keyFor(size_t user, std::string_view typed) const {
+store::Key Installation::keyFor(size_t user, std::string_view typed, bool* earlier,
+                                bool* outOfMemory) const {
+    if (earlier != nullptr) {
+        *earlier = false;
+    }
+    if (outOfMemory != nullptr) {
+        *outOfMemory = false;
+    }
     if (user >= users_.size()) {
         return {};
     }
     const std::string& verifier = users_[user].verifier;
     if (store::UserSecret::isCurrent(verifier)) {
-        return store::UserSecret::unlock(verifier, typed, encryptCode_);
+        return store::UserSecret::unlock(verifier, typed, encryptCode_, outOfMemory);
     }
     if (!store::checkPasswordVerifier(verifier, typed)) {
         return {};
     }
+    if (earlier != nullptr) {
+        *earlier = true;
+    }
     return User::deriveEarlierKey(typed, encryptCode_);
-}
-
-store::Key Installation::unlock(size_t user, std::string_view typed) {
-    if (user >= users_.size()) {
-        return {};
-    }
-    const UserRecord record = users_[user];
-    if (store::UserSecret::isCurrent(record.verifier)) {
-        return store::UserSecret::unlock(record.verifier, typed, encryptCode_);
-    }
-    if (!store::checkPasswordVerifier(record.verifier, typed)) {
-        return {};
-    }
-    // A user of an earlier release: the key came from a salt of the installation code. Give the
-    // user a salt of their own and the verifier that goes with it, and encipher the record file
-    // anew under the new key, both files together; until that succeeds the old key serves.
-    store::Key oldKey = User::deriveEarlierKey(typed, encryptCode_);
-    store::Key newKey;
-    const std::string verifier = store::UserSecret::create(typed, encryptCode_, newKey);
-    const User before(record.name, folder_, oldKey.clone());
-    const User after(record.name, folder_, newKey.clone());
-    if (!listWritable_) {
-        return oldKey;
-    }
-    // Like every rewrite of the folder, under its lock; when another program holds it, the
-    // upgrade waits for a later sign-in.
-    std::error_code lockError;
-    const store::FolderLock lock =
-        store::FolderLock::acquire(folder_.root(), lockError, std::chrono::milliseconds(1000));
-    if (!lock.held()) {
-        return oldKey;
-    }
-    const auto userPath = folder_.fileByName(kUserFile);
-    auto records = records::recordFileCopy(before, after);
-    auto content = userPath ? store::readFile(*userPath) : std::nullopt;
-    if (!records || !content) {
-        return oldKey;
-    }
-    // The verifier line of this user: the second line of the pair whose name line is theirs.
-    std::vector<std::string> lines = text::splitLines(*content);
-    size_t pair = 0;
-    bool found = false;
-    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
-        bool ok = false;
-        if (decryptPass(lines[i], &ok) == record.name && ok &&
-            decryptPass(lines[i + 1]) == record.verifier) {
-            pair = i;
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        return oldKey;
-    }
-    lines[pair + 1] = encryptPass(verifier);
-    const std::string list = text::joinLines(lines);
-    const auto ec = store::replacePair(folder_, kUpgradeMarker,
-                                       {records::recordFileName(record.name), *records},
-                                       {std::string(kUserFile), list});
-    store::wipe(*records);
-    if (ec) {
-        // Past its marker a replace is completed by the next load; settle it now to know
-        // which key the files hold.
-        if (store::finishPair(folder_, kUpgradeMarker, kUserFile, kUserFile)) {
-            return {};
-        }
-        bool all = false;
-        const auto now = store::readFile(*userPath);
-        const auto listed = now ? decipherList(*now, &all) : std::vector<UserRecord>{};
-        const bool upgraded = std::any_of(listed.begin(), listed.end(), [&](const UserRecord& u) {
-            return u.name == record.name && u.verifier == verifier;
-        });
-        return upgraded ? std::move(newKey) : std::move(oldKey);
-    }
-    users_[user].verifier = verifier;
-    return newKey;
 }
 
 std::string Installation::encryptPass(std::string_view text) const {

@@ -2,22 +2,21 @@
 // What all users of one installation share: the folder of the data files, the installation code,
 // the user list and the custom categories.
 //
-// Files of the folder kept here:
-//   "._code"         one line: the six-digit installation code (the last line read counts).
-//   "._Quorvel.enc"  pairs of lines, one pair per user in list order: the name, then the user's
-//                    password verifier (see store::UserSecret: one Argon2id derivation with a
-//                    salt of the user's own gives the check and the user-data key; earlier
-//                    releases wrote an Argon2id password-hash string, upgraded at the user's
-//                    next sign-in), both enciphered with the user-list key. The file never holds
-//                    a password.
-//   "._upgrading"    present only while an upgrade replaces a record file and the list together.
+// The files kept here are the installation code and the user list (layouts in
+// vault/user_list.hpp). Every write of them is one change of the data folder
+// (vault/change.hpp), also when it touches a user's files too.
 //
 // Passwords are compared exactly (letter case counts); user names ignore letter case.
 
 #include "records/categories.hpp"
 #include "store/cipher.hpp"
 #include "store/files.hpp"
+#include "store/folder_lock.hpp"
 #include "store/outcome.hpp"
+#include "vault/change.hpp"
+#include "vault/names.hpp"
+#include "vault/user.hpp"
+#include "vault/user_list.hpp"
 
 #include <memory>
 #include <optional>
@@ -28,11 +27,12 @@
 
 namespace quorvel::users {
 
-class User;
+using User = vault::User;
+using vault::UserRecord;
 
 // File names of the folder.
-inline constexpr std::string_view kCodeFile = "._code";
-inline constexpr std::string_view kUserFile = "._Quorvel.enc";
+inline constexpr std::string_view kCodeFile = vault::kCodeFile;
+inline constexpr std::string_view kUserFile = vault::kUserFile;
 
 // Names the login popup lists before the users; no user may take them.
 inline constexpr std::string_view kSelectUser = "Select User";
@@ -45,6 +45,9 @@ inline constexpr std::string_view kMismatch = "Passwords does not match, please 
 inline constexpr std::string_view kBadName = "This name can not be used, please choose another.";
 inline constexpr std::string_view kTaken = "Name has already been taken.";
 inline constexpr std::string_view kSaveProblem = "Problem saving user information..";
+// The key derivation could not have the memory it needs.
+inline constexpr std::string_view kNoMemory =
+    "Not enough memory to derive the key. Close other programs and try again.";
 
 // Longest name in UTF-8 bytes: "._catIndex" + name must fit a 255-byte file name.
 inline constexpr size_t kMaxNameBytes = 245;
@@ -55,12 +58,6 @@ inline constexpr size_t kMaxNameBytes = 245;
 // category Cf: zero-width and bidirectional controls), and without white space at either end.
 bool isUsableName(std::string_view name);
 
-// A user of the list.
-struct UserRecord {
-    std::string name;
-    std::string verifier; // empty when the file holds none (it never verifies)
-};
-
 enum class CreateStatus {
     Created,  // account added
     Mismatch, // password and confirmation differ (exact comparison)
@@ -68,6 +65,7 @@ enum class CreateStatus {
     BadName,  // name refused by isUsableName
     Taken,    // name equals a user's or a fixed popup entry, letter case ignored
     Failed,   // the user file could not be written (or was not read whole)
+    NoMemory, // the key derivation could not have its memory
 };
 
 struct CreateResult : Outcome {
@@ -100,11 +98,12 @@ public:
     // file it says "The data file does not exist!" and lists nobody.
     Outcome UpdatePass();
 
-    // Appends one user: the name and a fresh verifier of password, both enciphered with the
-    // user-list key, in one durable write. The file first ends in exactly one "\n" after its
-    // last line (a torn last line that does not decipher is cut away) and a name without its
-    // verifier gets an empty one, so the new pair stays aligned. The list is read back: unless it
-    // ends in the new user, it is put back as it was and an error returned.
+    // Appends one user, in one change of the folder: the name and a fresh verifier of password
+    // (one derivation, made before the lock is taken), both enciphered with the user-list key,
+    // after the list's whole lines (a torn last line that does not decipher is cut away, and a
+    // name without its verifier gets an empty one, so the new pair stays aligned); the user's
+    // two files are created where missing. not_enough_memory when the derivation could not have
+    // its memory, file_exists when another program took the name meanwhile.
     std::error_code SavePass(std::string_view name, std::string_view password);
 
     // "OK" of the creation controls. Checks, in order: confirmation (exact), empty fields,
@@ -123,13 +122,12 @@ public:
     bool nameTaken(std::string_view name) const;
     // True when typed matches the verifier of user (exact, letter case counts).
     bool verifyPassword(size_t user, std::string_view typed) const;
-    // The user-data key of user when typed matches, from one derivation; an invalid key
-    // otherwise. A verifier of an earlier release is upgraded here (own salt, stronger limits,
-    // record file enciphered anew); if that cannot be written the old key is given.
-    store::Key unlock(size_t user, std::string_view typed);
     // The key the user's records are enciphered with now, when typed matches (one derivation;
-    // two for a user of an earlier release, who is not upgraded here); an invalid key otherwise.
-    store::Key keyFor(size_t user, std::string_view typed) const;
+    // two for a user of an earlier release); an invalid key otherwise. *earlier (when given)
+    // tells whether the user's verifier is of an earlier release, to be upgraded;
+    // *outOfMemory whether the derivation failed for want of memory.
+    store::Key keyFor(size_t user, std::string_view typed, bool* earlier = nullptr,
+                      bool* outOfMemory = nullptr) const;
     // False after a load that met lines it could not decipher: writing the list then would lose
     // them.
     bool listWritable() const { return listWritable_; }
@@ -139,23 +137,18 @@ public:
     std::string encryptPass(std::string_view text) const;
     std::string decryptPass(std::string_view line, bool* ok = nullptr) const;
 
-    // Every file of a change in progress begins with this (the intent file and the new files).
-    static constexpr std::string_view kUserChangePrefix = "._userchange";
-
     // --- changes of the list (user_changes.cpp) ----------------------------------------------
     //
-    // A password change, a renaming and a removal each touch the list and a user's files. They
-    // are ordered so that a kill at any moment leaves every user able to sign in and read their
-    // records: an intent file ("._userchange", its lines enciphered with the user-list key) is
-    // written first, the new record file (and index) under temporary names next, then the list
-    // is replaced atomically (the moment the change happens), then the new files take their
-    // names and the old ones go, and the intent file last. finishUserChange(), run by every
-    // load, completes a change whose list was replaced and undoes one whose list was not.
+    // A password change, a renaming, a removal and the upgrade of a user of an earlier release
+    // each touch the list and a user's files, in one change of the folder. Each takes the
+    // folder's lock, reads the list again (another front end may have changed it) and checks
+    // that the user is still as the caller knew them (same name, same verifier: a User made
+    // with the verifier their password was checked against); otherwise nothing is written.
 
     struct ChangeOutcome {
         std::error_code error;
-        bool committed = false; // the list holds the change (the rest is finished at the latest
-                                // by the next load)
+        bool committed = false; // the change happened (a later step may still be finished by
+                                // the next reading of the folder)
     };
 
     // Re-keys user's record file to rekeyed (same name, the new password's key) and gives the
@@ -163,13 +156,14 @@ public:
     ChangeOutcome changePassword(const User& user, const User& rekeyed,
                                  std::string_view newVerifier);
     // Moves the user from.name() to to.name(): the record file re-written with to's name on its
-    // entries (values unchanged), the index renamed, the list entry renamed.
+    // entries (values unchanged), the index copied, the list entry renamed.
     ChangeOutcome renameUser(const User& from, const User& to);
-    // Removes the user of that name with their files; removing the last user removes "._code"
-    // too (the next load makes a new one).
-    ChangeOutcome removeUser(std::string_view name);
-    // Completes or undoes a change a kill cut short (see above). Needs the list loaded whole.
-    std::error_code finishUserChange();
+    // Removes the user with their files; removing the last user removes "._code" too (the next
+    // load makes a new one).
+    ChangeOutcome removeUser(const User& user);
+    // A user of an earlier release gets the verifier of after (own salt, stronger limits) and
+    // their record file enciphered anew under after's key.
+    ChangeOutcome upgradeUser(const User& before, const User& after);
 
     // --- custom categories -------------------------------------------------------------------
 
@@ -179,12 +173,12 @@ public:
     void AddedCustomUpdate() { categories_.AddedCustomUpdate(folder_); }
 
 private:
-    std::error_code appendUser(std::string_view name, std::string_view verifier);
-    // Replaces the user file atomically with users, in order; on success users() is them.
-    std::error_code replaceList(std::vector<UserRecord> users);
-    std::error_code writeChangeIntent(const std::vector<std::string>& lines);
-
-    std::vector<UserRecord> decipherList(std::string_view content, bool* allDeciphered) const;
+    // The lock for a change of the list, with the list read again; not held after a failure.
+    store::FolderLock beginChange(std::error_code& ec);
+    // Commits change with the user list replaced by list; on success users() is list.
+    ChangeOutcome commitList(vault::Change& change, std::vector<UserRecord> list);
+    // Creates the code file (and an empty list) when missing, under the lock.
+    bool createMissingFiles();
 
     store::Folder folder_;
     std::string encryptCode_;

@@ -16,6 +16,7 @@ Session::~Session() {
 
 bool Session::login(std::string_view name, std::string_view password) {
     signOut();
+    outOfMemory_ = false;
     const auto found = installation_.find(name);
     if (!found) {
         return false;
@@ -26,17 +27,31 @@ bool Session::login(std::string_view name, std::string_view password) {
     if (!isUsableName(stored)) {
         return false;
     }
-    try {
-        // One derivation gives both the check of the password and the key.
-        store::Key key = installation_.unlock(*found, password);
-        if (!key.valid()) {
-            return false;
-        }
-        user_ = std::make_unique<User>(stored, installation_.folder(), std::move(key));
-    } catch (const std::exception&) {
-        user_.reset();
+    // One derivation gives both the check of the password and the key.
+    bool earlier = false;
+    store::Key key = installation_.keyFor(*found, password, &earlier, &outOfMemory_);
+    if (!key.valid()) {
         return false;
     }
+    std::string verifier = installation_.users()[*found].verifier;
+    if (earlier && installation_.listWritable()) {
+        // A user of an earlier release: the key came from a salt of the installation code. Give
+        // the user a salt of their own and the verifier that goes with it, with the record file
+        // enciphered anew under the new key; until that succeeds the old key serves.
+        store::Key newKey;
+        std::string newVerifier =
+            store::UserSecret::create(password, installation_.encryptCode(), newKey);
+        if (!newVerifier.empty()) {
+            const User before(stored, installation_.folder(), key.clone(), verifier);
+            const User after(stored, installation_.folder(), newKey.clone(), newVerifier);
+            if (installation_.upgradeUser(before, after).committed) {
+                key = std::move(newKey);
+                verifier = std::move(newVerifier);
+            }
+        }
+    }
+    user_ =
+        std::make_unique<User>(stored, installation_.folder(), std::move(key), std::move(verifier));
     return true;
 }
 
@@ -65,22 +80,17 @@ ChangeResult refused(ChangeStatus status, std::string_view message = {}) {
     return r;
 }
 
-// How a password becomes a key. These two are the only places where the user changes meet the
-// key derivation: the key of a user's records for their password (an invalid key when the
-// password is wrong), and a verifier of a new password with the key that goes with it.
-store::Key unlockUser(const Installation& installation, size_t user, std::string_view password) {
-    return installation.keyFor(user, password);
-}
-
-std::string newSecret(std::string_view password, std::string_view installationCode,
-                      store::Key& key) {
-    return store::UserSecret::create(password, installationCode, key);
-}
-
-// A failure to write; when the list already took the change it stands.
-ChangeResult failed(bool committed) {
-    ChangeResult r = refused(ChangeStatus::Failed, kSaveProblem);
-    r.committed = committed;
+// A failure to write; when the list already took the change it stands. A change refused
+// because another program changed the user meanwhile says so, and the session ends.
+ChangeResult failed(const Installation::ChangeOutcome& out, std::string_view name) {
+    if (out.error == vault::Errc::UserChanged) {
+        ChangeResult r = refused(ChangeStatus::UserChanged, userChangedText(name));
+        r.signOutRequested = true;
+        return r;
+    }
+    ChangeResult r =
+        refused(ChangeStatus::Failed, out.error == vault::Errc::Busy ? kFolderBusy : kSaveProblem);
+    r.committed = out.committed;
     return r;
 }
 
@@ -98,22 +108,19 @@ ChangeResult Session::NewPass(std::string_view newPassword) {
     if (newPassword.empty()) {
         return refused(ChangeStatus::EmptyPassword, kEmptyPassword);
     }
-    std::unique_ptr<User> rekeyed;
-    std::string verifier;
-    try {
-        store::Key key;
-        verifier = newSecret(newPassword, installation_.encryptCode(), key);
-        rekeyed = std::make_unique<User>(user_->name(), user_->folder(), std::move(key));
-    } catch (const std::exception&) {
-        return failed(false);
+    store::Key key;
+    std::string verifier = store::UserSecret::create(newPassword, installation_.encryptCode(), key);
+    if (verifier.empty()) {
+        return refused(ChangeStatus::NoMemory, kNoMemory);
     }
+    auto rekeyed = std::make_unique<User>(user_->name(), user_->folder(), std::move(key), verifier);
     const auto out = installation_.changePassword(*user_, *rekeyed, verifier);
     if (out.committed) {
         // The list holds the new password: from now on only its key reads the records.
         user_ = std::move(rekeyed);
     }
     if (out.error) {
-        return failed(out.committed);
+        return failed(out, user_->name());
     }
     ChangeResult done;
     done.committed = true;
@@ -125,12 +132,12 @@ ChangeResult Session::renameUser(std::string_view name, std::string_view passwor
                                  std::string_view newName) {
     const auto found = installation_.find(name);
     store::Key key;
-    try {
-        if (found) {
-            key = unlockUser(installation_, *found, password);
-        }
-    } catch (const std::exception&) {
-        return failed(false);
+    bool outOfMemory = false;
+    if (found) {
+        key = installation_.keyFor(*found, password, nullptr, &outOfMemory);
+    }
+    if (outOfMemory) {
+        return refused(ChangeStatus::NoMemory, kNoMemory);
     }
     if (!key.valid()) {
         return refused(ChangeStatus::WrongPassword, kIncorrectPassword);
@@ -143,12 +150,12 @@ ChangeResult Session::renameUser(std::string_view name, std::string_view passwor
     if (installation_.nameTaken(newName)) {
         return refused(ChangeStatus::Taken, kTaken);
     }
-    const std::string stored = installation_.users()[*found].name;
-    const User from(stored, installation_.folder(), std::move(key));
+    const UserRecord& record = installation_.users()[*found];
+    const User from(record.name, installation_.folder(), std::move(key), record.verifier);
     const auto to = from.withName(std::string(newName));
     const auto out = installation_.renameUser(from, *to);
     if (out.error) {
-        return failed(out.committed);
+        return failed(out, from.name());
     }
     ChangeResult done;
     done.committed = true;
@@ -160,10 +167,11 @@ ChangeResult Session::RemoveUser(std::string_view name, std::string_view passwor
     if (!found || !installation_.verifyPassword(*found, password)) {
         return refused(ChangeStatus::WrongPassword, kIncorrectPassword);
     }
-    const std::string stored = installation_.users()[*found].name;
-    const bool self = user_ && user_->name() == stored;
-    const auto out = installation_.removeUser(stored);
-    ChangeResult result = out.error ? failed(out.committed) : ChangeResult{};
+    const UserRecord record = installation_.users()[*found];
+    const bool self = user_ && user_->name() == record.name;
+    const User removed(record.name, installation_.folder(), store::Key(), record.verifier);
+    const auto out = installation_.removeUser(removed);
+    ChangeResult result = out.error ? failed(out, record.name) : ChangeResult{};
     result.committed = out.committed;
     result.signOutNeeded = out.committed && (self || installation_.users().empty());
     return result;

@@ -41,6 +41,9 @@ enum class ChangeStatus {
     Taken,         // the new name is a user's (also the user's own, in any letter case) or a
                    // fixed popup entry
     Failed,        // the files could not be written; nothing changed unless committed
+    NoMemory,      // the key derivation could not have its memory; nothing changed
+    UserChanged,   // another program changed the user (password or name) meanwhile; nothing
+                   // changed, and the session has to end (signOutRequested)
 };
 
 struct ChangeResult : Outcome {
@@ -62,10 +65,17 @@ public:
     const Installation& installation() const { return installation_; }
 
     // Signs in the user of that name when password matches their verifier (exactly): derives
-    // the user-data key once (Argon2id) and keeps it in the signed-in user. Whoever was signed
-    // in before is signed out first. False (and nobody signed in) for an unknown name, a wrong
-    // password, or a name that cannot be used for the user's files.
+    // the user-data key once (Argon2id) and keeps it in the signed-in user, with the verifier
+    // it was checked against (every change for the user checks that the list still holds it).
+    // A user of an earlier release is upgraded here, in one change of the folder. Whoever was
+    // signed in before is signed out first. False (and nobody signed in) for an unknown name, a
+    // wrong password, a name that cannot be used for the user's files, or a derivation that
+    // could not have its memory (outOfMemory()).
     bool login(std::string_view name, std::string_view password);
+
+    // True when the last login failed because the key derivation could not have its memory
+    // (not because the password was wrong).
+    bool outOfMemory() const { return outOfMemory_; }
 
     // The one call every sign-out path makes: destroys the signed-in user (which wipes the key)
     // and forgets the records.
@@ -100,6 +110,7 @@ private:
     Installation installation_;
     records::RecordBook records_;
     std::unique_ptr<User> user_;
+    bool outOfMemory_ = false;
 };
 
 } // namespace quorvel::users

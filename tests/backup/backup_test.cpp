@@ -1,9 +1,9 @@
 #include "backup/archive.hpp"
 #include "backup/backup.hpp"
 #include "store/files.hpp"
-#include "store/set_replace.hpp"
 #include "support/temp_dir.hpp"
 #include "users/installation.hpp"
+#include "vault/names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -538,8 +538,8 @@ TEST_F(Backup, AStopAtEachStepOfARestoreLeavesAWholeSet) {
                 if (backup::isDataFileName(name)) {
                     after[name] = digest;
                 }
-                EXPECT_FALSE(name.starts_with(store::kSetSidePrefix)) << name;
-                EXPECT_NE(name, backup::kRestoreMarker);
+                EXPECT_FALSE(name.starts_with(vault::kStagePrefix)) << name;
+                EXPECT_NE(name, vault::kJournalFile);
             }
             const bool isOld = after == digests(dataSetA());
             const bool isNew = after == digests(setB);

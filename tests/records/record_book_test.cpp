@@ -1,6 +1,7 @@
 #include "records/record_book.hpp"
 #include "records_support.hpp"
-#include "store/pair_replace.hpp"
+#include "vault/legacy.hpp"
+#include "vault/names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -236,18 +237,18 @@ TEST_F(RecordsTest, AKilledEditOrRemovalShowsTheOldOrTheNewStateNeverAMix) {
     book.LoadPassword(anna.get());
     const auto oldState = snapshot();
 
-    // The failure points of a removal stand for a kill there: before the marker the old state
-    // stays, after it the next load completes the new one.
+    // The failure points of a removal stand for a kill there: before the journal commits the
+    // old state stays, after it the next load completes the new one.
     struct Case {
         const char* step;
         std::string file; // path the fault applies to
         bool expectNew;
     };
-    const std::string sideRecord = store::pairSideName(recordName());
-    const std::string sideIndex = store::pairSideName(indexName());
-    const std::string marker = savingMarkerName(user());
-    for (const Case& c : {Case{"write", sideRecord, false}, Case{"rename", sideIndex, false},
-                          Case{"write", marker, false}, Case{"rename", recordName(), true},
+    const std::string stagedRecord = vault::digestName(vault::kStagePrefix, recordName());
+    const std::string stagedIndex = vault::digestName(vault::kStagePrefix, indexName());
+    const std::string journal(vault::kJournalFile);
+    for (const Case& c : {Case{"write", stagedRecord, false}, Case{"rename", stagedIndex, false},
+                          Case{"write", journal, false}, Case{"rename", recordName(), true},
                           Case{"rename", indexName(), true}}) {
         SCOPED_TRACE(std::string(c.step) + " " + c.file);
         for (const auto& [name, content] : oldState) {
@@ -300,9 +301,10 @@ TEST_F(RecordsTest, ALeftoverMarkerIsFinishedBeforeLoadingOrAppending) {
           std::string("New"), std::string("d")}) {
         newRecord += encrypt(v) + "\n";
     }
-    dir.write(store::pairSideName(recordName()), newRecord);
-    dir.write(store::pairSideName(indexName()), text::joinLines(labelRows({kCardLabels})));
-    dir.write(savingMarkerName(user()), text::joinLines({recordName(), indexName()}));
+    dir.write(vault::legacy::pairSideName(recordName()), newRecord);
+    dir.write(vault::legacy::pairSideName(indexName()), text::joinLines(labelRows({kCardLabels})));
+    dir.write(std::string(vault::legacy::kSavingMarkerPrefix) + user(),
+              text::joinLines({recordName(), indexName()}));
 
     // An add first settles it, so the new entry follows the finished state.
     ASSERT_TRUE(add("Added").ok);
@@ -311,7 +313,7 @@ TEST_F(RecordsTest, ALeftoverMarkerIsFinishedBeforeLoadingOrAppending) {
     EXPECT_EQ(snapshot().size(), 2u);
 
     // Side files without a marker are a replace that never began: dropped, old state kept.
-    dir.write(store::pairSideName(recordName()), "junk\n");
+    dir.write(vault::legacy::pairSideName(recordName()), "junk\n");
     ASSERT_TRUE(book.LoadPassword(anna.get()).ok);
     EXPECT_EQ(book.entryCount(), 2u);
     EXPECT_EQ(snapshot().size(), 2u);

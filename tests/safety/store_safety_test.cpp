@@ -2,7 +2,7 @@
 
 #include "safety_support.hpp"
 
-#include "store/pair_replace.hpp"
+#include "vault/legacy.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -107,7 +107,7 @@ TEST(StoreSafety, AFullDiskAtAnyByteLeavesAppendsAndReplacesUndone) {
 TEST(StoreSafety, StaleTemporariesGoUnlessAnotherWriterHoldsTheFolder) {
     TempDir dir;
     const std::string temp = std::string(store::kTempPrefix) + "abc123";
-    const std::string side = store::pairSideName("._pass.accAnn");
+    const std::string side = quorvel::vault::legacy::pairSideName("._pass.accAnn");
     dir.write(temp, "half written");
     dir.write(side, "settled by its marker");
     dir.write("._code", "123456\n");

@@ -290,7 +290,7 @@ protected:
             } else if (kind == "rename") {
                 list.renameUser(anna, *anna.withName("anne"));
             } else {
-                list.removeUser("bob");
+                list.removeUser(users::User("bob", list.folder(), store::Key()));
             }
         } catch (const Killed&) {
         }

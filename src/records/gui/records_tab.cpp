@@ -450,7 +450,9 @@ void RecordsTab::PassDonePushButton_Action() {
     if (mode_ == Adding) {
         const EntryFields entered = fields();
         // Entries another front end stored meanwhile count for the title check.
-        dialogs().show(book().reloadIfChanged(session().user()).messages);
+        if (!report(book().reloadIfChanged(session().user()))) {
+            return;
+        }
         if (book().titleTaken(entered.title)) {
             // Blank, or used by any entry of the user, listed or hidden by the filter.
             titleField_->clear();
@@ -470,8 +472,11 @@ void RecordsTab::PassDonePushButton_Action() {
             for (size_t n = 0; n < entry.labels.size(); ++n) {
                 entry.labels[n] = labelMenus_[n]->currentText().toStdString();
             }
-            dialogs().show(book().SavePassword(session().user(), entry).messages);
+            const Outcome saved = book().SavePassword(session().user(), entry);
             wipe(entry);
+            if (!report(saved)) {
+                return; // the page has been reset with the sign-out
+            }
         }
         EnableBevel();
         mode_ = Browsing;
@@ -487,7 +492,9 @@ void RecordsTab::PassDonePushButton_Action() {
         if (categoryTouched_ && catMenu_->currentIndex() >= 0) {
             category = catMenu_->currentText().toStdString();
         }
-        dialogs().show(book().EditPass(session().user(), *title, category, fields()).messages);
+        if (!report(book().EditPass(session().user(), *title, category, fields()))) {
+            return;
+        }
         mode_ = Browsing;
         chooseAll(false); // the edit left the entries as the files are
     }
@@ -500,7 +507,9 @@ void RecordsTab::PassDelPushButton_Action() {
         return;
     }
     if (const auto title = selectedTitle()) {
-        dialogs().show(book().RemovePassword(session().user(), *title).messages);
+        if (!report(book().RemovePassword(session().user(), *title))) {
+            return;
+        }
     }
     // The reloaded list shows every entry; the filter keeps its choice.
     fillList(q(kAllRow));

@@ -243,6 +243,10 @@ void UsersPage::NewPass() {
         return;
     }
     const auto result = aside([this, &typed] { return session().NewPass(typed); });
+    if (result.signOutRequested) {
+        report(result); // another program changed the user meanwhile: nothing was saved
+        return;
+    }
     name_->clear();
     password_->clear();
     confirm_->clear();
