@@ -596,7 +596,9 @@ public:
 private:
     void unprotect(xmlNode* node) {
         for (; node != nullptr; node = node->next) {
-            if (named(node, "Value") && attribute(node, "Protected") == "True") {
+            // Protected values, and in KDBX 3.1 protected attachments of the Meta element: each
+            // takes its share of the stream, in document order.
+            if (node->type == XML_ELEMENT_NODE && attribute(node, "Protected") == "True") {
                 std::string text = nodeText(node);
                 auto bytes = fromBase64(text);
                 store::wipe(text);

@@ -7,6 +7,7 @@
 #include "text/text.hpp"
 #include "users/user.hpp"
 
+#include <map>
 #include <set>
 
 namespace quorvel::records {
@@ -194,7 +195,6 @@ ImportReport importRows(const users::User* user, RecordBook& book, Categories& c
         report.append(std::move(reloaded));
         return report;
     }
-    categories.AddedCustomUpdate(user->folder());
 
     std::vector<Planned> plan;
     struct PlanWiper {
@@ -214,8 +214,8 @@ ImportReport importRows(const users::User* user, RecordBook& book, Categories& c
     auto titleTaken = [&](const std::string& title) {
         return title.empty() || existing.contains(folded(title));
     };
-    std::set<std::string> taken;     // titles given by this import (folded)
-    std::set<std::string> newGroups; // categories this import creates (folded)
+    std::set<std::string> taken;                  // titles given by this import (folded)
+    std::map<std::string, std::string> newGroups; // categories this import creates, by folded name
     for (auto& row : rows) {
         const std::string quoted = row.where + ", title \"" + row.title + "\"";
         for (const auto& what : row.dropped) {
@@ -250,7 +250,9 @@ ImportReport importRows(const users::User* user, RecordBook& book, Categories& c
         if (auto known = categoryForGroup(categories, group)) {
             planned.entry.category = *known;
         } else if (options.createCategories && !group.empty()) {
-            if (!newGroups.contains(folded(group))) {
+            if (auto made = newGroups.find(folded(group)); made != newGroups.end()) {
+                planned.entry.category = made->second;
+            } else {
                 const auto& web = kBuiltInCategories[0].labels;
                 const Labels labels{std::string(web[0]), std::string(web[1]), std::string(web[2]),
                                     std::string(web[3])};
@@ -259,10 +261,10 @@ ImportReport importRows(const users::User* user, RecordBook& book, Categories& c
                                              "\": the category could not be created: " + *why);
                     continue;
                 }
-                newGroups.insert(folded(group));
+                newGroups.emplace(folded(group), group);
                 planned.newCategory = true;
+                planned.entry.category = group;
             }
-            planned.entry.category = group;
         } else {
             planned.entry.category = std::string(kBuiltInCategories[0].name);
         }

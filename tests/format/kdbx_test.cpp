@@ -113,6 +113,29 @@ TEST_F(Kdbx, DatabasesOfPykeepassAndKeepassxcReadExactly) {
         expectFixture(*read.database, label);
     }
 
+    // KDBX 4 as KeePassXC itself writes it: keepassxc-cli adds an entry to a pykeepass
+    // database and saves the whole database anew (it keeps KDBX 4 and the Argon2 parameters).
+    const auto rewritten = dir / "rewritten.kdbx";
+    ASSERT_TRUE(test::makeKdbx4(rewritten, fixture(), "argon2d", "aes256", "pw"));
+    ASSERT_EQ(test::runWithInput("keepassxc-cli add -q -p " + test::shellQuote(rewritten.string()) +
+                                     " 'Banking/Added by KeePassXC' -u 'ü ÿ'",
+                                 "pw\nsecret\n"),
+              0);
+    {
+        format::KdbxRead read = format::readKdbx(fileText(rewritten), {"pw", std::nullopt});
+        ASSERT_TRUE(read.database) << read.error;
+        auto& entries = read.database->entries;
+        const auto added = std::find_if(entries.begin(), entries.end(), [](const auto& e) {
+            return *e.find("Title") == "Added by KeePassXC";
+        });
+        ASSERT_NE(added, entries.end());
+        EXPECT_EQ(*added->find("UserName"), "ü ÿ");
+        EXPECT_EQ(*added->find("Password"), "secret");
+        EXPECT_EQ(added->groupPath, std::vector<std::string>{"Banking"});
+        entries.erase(added);
+        expectFixture(*read.database, "rewritten by KeePassXC");
+    }
+
     // KDBX 3.1 (AES-KDF, AES-256, Salsa20 for protected values) with a key file KeePassXC made.
     const auto v3 = dir / "v3.kdbx";
     ASSERT_TRUE(test::makeKdbx3(v3, fixture(), "pw3", dir / "made.keyx"));

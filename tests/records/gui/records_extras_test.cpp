@@ -244,7 +244,7 @@ TEST_F(RecordsExtrasTest, CsvExportAndImportFromTheFileMenu) {
     window().commands().action("ImportCSV")->trigger();
     EXPECT_EQ(dialogs.messages().back(),
               "Imported 1 entry. Refused:\nRow 3 (line 3), title \"mail\": Entry Title is blank "
-              "or the same as another entry!");
+              "or the same as another entry! Categories created:\nCars");
     EXPECT_EQ(shownTitles(), (QStringList{"Golf", "Mail"}));
     EXPECT_EQ(list()->topLevelItem(0)->text(1), "Cars");
     EXPECT_GE(control<QComboBox>("PopupMenu1")->findText("Cars"), 0);
