@@ -52,7 +52,8 @@ std::vector<KdbxFixtureEntry> fixture() {
     };
 }
 
-// keepassxc-cli's import turns CR LF into LF (KeePassXC itself then shows LF): crLost says so.
+// KeePassXC reads CR LF as LF (XML line-end normalisation) and writes it so: crLost says the
+// database went through it.
 void expectFixture(const format::KdbxDatabase& db, const std::string& label, bool crLost = false) {
     const auto expected = fixture();
     ASSERT_EQ(db.entries.size(), expected.size()) << label;
@@ -133,7 +134,7 @@ TEST_F(Kdbx, DatabasesOfPykeepassAndKeepassxcReadExactly) {
         EXPECT_EQ(*added->find("Password"), "secret");
         EXPECT_EQ(added->groupPath, std::vector<std::string>{"Banking"});
         entries.erase(added);
-        expectFixture(*read.database, "rewritten by KeePassXC");
+        expectFixture(*read.database, "rewritten by KeePassXC", true);
     }
 
     // KDBX 3.1 (AES-KDF, AES-256, Salsa20 for protected values) with a key file KeePassXC made.
