@@ -52,9 +52,9 @@ inline bool makeKdbx4(const std::filesystem::path& out,
                       const std::vector<KdbxFixtureEntry>& entries, const std::string& kdf,
                       const std::string& cipher, const std::string& password,
                       const std::filesystem::path& keyFile = {}) {
-    const std::filesystem::path spec = out.string() + ".spec";
+    const std::filesystem::path listing = out.string() + ".listing";
     {
-        FILE* f = std::fopen(spec.c_str(), "w");
+        FILE* f = std::fopen(listing.c_str(), "w");
         if (f == nullptr) {
             return false;
         }
@@ -70,13 +70,13 @@ inline bool makeKdbx4(const std::filesystem::path& out,
     }
     std::string command = "/usr/bin/python3 " +
                           shellQuote(std::string(QUORVEL_TEST_SUPPORT_DIR) + "/make_kdbx.py") +
-                          " " + shellQuote(out.string()) + " " + shellQuote(spec.string()) + " " +
-                          kdf + " " + cipher + " " + shellQuote(password);
+                          " " + shellQuote(out.string()) + " " + shellQuote(listing.string()) +
+                          " " + kdf + " " + cipher + " " + shellQuote(password);
     if (!keyFile.empty()) {
         command += " " + shellQuote(keyFile.string());
     }
     const int rc = runWithInput(command, "");
-    std::filesystem::remove(spec);
+    std::filesystem::remove(listing);
     return rc == 0 && std::filesystem::exists(out);
 }
 

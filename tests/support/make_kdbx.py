@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Writes a KDBX 4 database with pykeepass, for the import tests.
 
-make_kdbx.py OUT SPEC KDF CIPHER PASSWORD [KEYFILE]
+make_kdbx.py OUT LISTING KDF CIPHER PASSWORD [KEYFILE]
   KDF: argon2d, argon2id or aeskdf; CIPHER: aes256 or chacha20; PASSWORD as text ("-" for none).
-  SPEC: one entry per line, tab-separated hex-encoded UTF-8 fields: the group path (components
+  LISTING: one entry per line, tab-separated hex-encoded UTF-8 fields: the group path (components
   separated by "/"), then name=value pairs (Title, UserName, Password, URL, Notes, otp, or any
   custom attribute name). Names beginning with "*" are stored protected.
 """
@@ -14,7 +14,7 @@ from pykeepass import PyKeePass
 from pykeepass.pykeepass import BLANK_DATABASE_LOCATION, BLANK_DATABASE_PASSWORD
 from construct import Container
 
-out, spec, kdf, cipher, password = sys.argv[1:6]
+out, listing, kdf, cipher, password = sys.argv[1:6]
 keyfile = sys.argv[6] if len(sys.argv) > 6 else None
 # pykeepass starts from its own blank database, whose KDF takes seconds: open it with its known
 # derived key, falling back to deriving it.
@@ -54,7 +54,7 @@ if cipher == "chacha20":
 # Build the header from the changed values, not from the bytes it was read from.
 del kp.kdbx.header["data"]
 
-for line in open(spec, encoding="utf-8"):
+for line in open(listing, encoding="utf-8"):
     line = line.rstrip("\n")
     if not line:
         continue
