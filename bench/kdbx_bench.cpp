@@ -1,7 +1,8 @@
 // Importing a KeePass database of 10,000 entries: reading it (deciphering, checking, parsing),
 // and the whole import into a user's empty records. The database is made once by keepassxc-cli
 // (KDBX 3.1, AES-KDF calibrated to its minimum of 100 ms); the read of a database of one entry
-// made the same way measures the key derivation alone, to subtract.
+// made the same way measures the key derivation alone, to subtract. The dry run is the import
+// without its writing.
 
 #include "format/kdbx.hpp"
 #include "records/import.hpp"
@@ -25,17 +26,22 @@ namespace {
 
 const char* kPassword = "bench";
 
-std::filesystem::path benchFolder() {
-    static const std::filesystem::path folder = [] {
+// Made once and never destroyed: the cleanup at exit still needs it.
+const std::filesystem::path& benchFolder() {
+    static const std::filesystem::path* folder = [] {
         std::string templ =
             (std::filesystem::temp_directory_path() / "quorvel-kdbx-bench-XXXXXX").string();
         if (::mkdtemp(templ.data()) == nullptr) {
             std::abort();
         }
-        std::atexit([] { std::filesystem::remove_all(benchFolder()); });
-        return std::filesystem::path(templ);
+        return new std::filesystem::path(templ);
     }();
-    return folder;
+    static const bool cleaned = [] {
+        std::atexit([] { std::filesystem::remove_all(*folder); });
+        return true;
+    }();
+    (void)cleaned;
+    return *folder;
 }
 
 // A database of n entries in 20 groups (keepassxc-cli import of a KeePass XML document).
@@ -101,8 +107,8 @@ store::Key benchKey() {
     return store::Key::fromBytes(bytes);
 }
 
-// The whole import: read, map, store into a user with no entries.
-void BM_ImportKdbx(benchmark::State& state) {
+// The whole import: read, map, store into a user with no entries. dryRun: all but the writing.
+void importKdbx(benchmark::State& state, bool dryRun) {
     const std::string file = database(static_cast<int>(state.range(0)));
     int run = 0;
     for (auto _ : state) {
@@ -116,7 +122,9 @@ void BM_ImportKdbx(benchmark::State& state) {
         format::KdbxRead read = format::readKdbx(file, {kPassword, std::nullopt});
         records::ImportReport report;
         std::vector<records::ImportRow> rows = records::kdbxRows(*read.database, report.dropped);
-        report = records::importRows(&user, book, categories, rows, {}, std::move(report));
+        records::ImportOptions options;
+        options.dryRun = dryRun;
+        report = records::importRows(&user, book, categories, rows, options, std::move(report));
         if (report.imported != static_cast<size_t>(state.range(0))) {
             state.SkipWithError("not every entry was imported");
             return;
@@ -126,6 +134,14 @@ void BM_ImportKdbx(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImportKdbx)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_ImportKdbxDryRun(benchmark::State& state) {
+    importKdbx(state, true);
+}
+BENCHMARK(BM_ImportKdbxDryRun)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One SavePassword per entry, each flushed: the write loop that batched commits will replace.
+void BM_ImportKdbx(benchmark::State& state) {
+    importKdbx(state, false);
+}
+BENCHMARK(BM_ImportKdbx)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
