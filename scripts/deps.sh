@@ -5,6 +5,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev libqt6svg6 qt6-tools-dev qt6-l10n-tools
     libsodium-dev libicu-dev libzip-dev
+    libargon2-dev libssl-dev zlib1g-dev libxml2-dev keepassxc python3-pykeepass
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     poppler-utils unzip age diceware time fonts-dejavu-core

@@ -81,6 +81,7 @@ Commands::Commands(QMainWindow* window) : QObject(window) {
     file->addSeparator();
     // Enabled while signed in (the Records page switches them).
     add(file, "ImportCSV", "Import CSV…", "", false);
+    add(file, "ImportKDBX", "Import KeePass Database...", "", false);
     add(file, "ExportCSV", "Export CSV…", "", false);
 
     editMenu_ = bar->addMenu(QCoreApplication::translate("Menu", "&Edit"));

@@ -38,6 +38,12 @@ public:
     std::optional<std::string> chooseFolder(std::string_view title) override {
         return platform_.chooseFolder(title);
     }
+    std::optional<platform::ImportChoices> importOptions(std::string_view title) override {
+        return platform_.importOptions(title);
+    }
+    std::optional<platform::DatabaseKey> databaseKey(std::string_view file) override {
+        return platform_.databaseKey(file);
+    }
     bool pageSetup(platform::Printer& printer) override { return platform_.pageSetup(printer); }
     bool printDialog(platform::Printer& printer) override { return platform_.printDialog(printer); }
     void closeAll() override;

@@ -19,6 +19,20 @@ struct FileFilter {
     std::vector<std::string> extensions; // without the dot, e.g. "rtf"
 };
 
+// The options of an import dialog.
+struct ImportChoices {
+    bool createCategories = false;
+    bool skipExisting = false;
+    bool dryRun = false;
+};
+
+// What opens a KeePass database: its password and the path of its key file (each empty for
+// none). The caller wipes the password.
+struct DatabaseKey {
+    std::string password;
+    std::string keyFile;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -36,6 +50,12 @@ public:
     // Save dialog with a title, a prompt and a suggested name.
     virtual std::optional<std::string> saveFile(std::string_view title, std::string_view prompt,
                                                 std::string_view suggestedName) = 0;
+    // The options of an import (create categories, skip existing titles, dry run); nullopt when
+    // cancelled.
+    virtual std::optional<ImportChoices> importOptions(std::string_view title) = 0;
+    // Asks for the password (without echo) and key file of the KeePass database file; nullopt
+    // when cancelled.
+    virtual std::optional<DatabaseKey> databaseKey(std::string_view file) = 0;
     // Folder chooser.
     virtual std::optional<std::string> chooseFolder(std::string_view title) = 0;
     // Page setup and print dialogs for a printer: true when the user went on (the printer then

@@ -39,7 +39,8 @@ std::vector<std::string> ScriptedDialogs::messages() const {
 
 bool ScriptedDialogs::allAnswersUsed() const {
     return yesNo_.empty() && retryCancel_.empty() && open_.empty() && save_.empty() &&
-           folder_.empty() && pageSetup_.empty() && print_.empty();
+           folder_.empty() && pageSetup_.empty() && print_.empty() && importOptions_.empty() &&
+           databaseKey_.empty();
 }
 
 void ScriptedDialogs::clear() {
@@ -83,6 +84,16 @@ std::optional<std::string> ScriptedDialogs::saveFile(std::string_view title,
 std::optional<std::string> ScriptedDialogs::chooseFolder(std::string_view title) {
     shown_.push_back({"folder", std::string(title)});
     return take(folder_, std::optional<std::string>{}, unexpected_, shown_.back(), onShow);
+}
+
+std::optional<ImportChoices> ScriptedDialogs::importOptions(std::string_view title) {
+    shown_.push_back({"importoptions", std::string(title)});
+    return take(importOptions_, std::optional<ImportChoices>{}, unexpected_, shown_.back(), onShow);
+}
+
+std::optional<DatabaseKey> ScriptedDialogs::databaseKey(std::string_view file) {
+    shown_.push_back({"databasekey", std::string(file)});
+    return take(databaseKey_, std::optional<DatabaseKey>{}, unexpected_, shown_.back(), onShow);
 }
 
 bool ScriptedDialogs::pageSetup(Printer&) {

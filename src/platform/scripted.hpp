@@ -18,8 +18,8 @@
 namespace quorvel::platform {
 
 struct Shown {
-    std::string
-        kind; // "message", "yesno", "retrycancel", "open", "save", "folder", "pagesetup", "print"
+    std::string kind; // "message", "yesno", "retrycancel", "open", "save", "folder", "pagesetup",
+                      // "print", "importoptions", "databasekey"
     std::string text;
 };
 
@@ -33,6 +33,8 @@ public:
     void answerFolder(std::optional<std::string> path) { folder_.push_back(std::move(path)); }
     void answerPageSetup(bool ok) { pageSetup_.push_back(ok); }
     void answerPrint(bool ok) { print_.push_back(ok); }
+    void answerImportOptions(std::optional<ImportChoices> c) { importOptions_.push_back(c); }
+    void answerDatabaseKey(std::optional<DatabaseKey> key) { databaseKey_.push_back(key); }
 
     // Runs whenever a dialog is shown, before it is answered: a test can make something happen
     // while the dialog is open (a sign-out, for example).
@@ -57,6 +59,8 @@ public:
     std::optional<std::string> saveFile(std::string_view title, std::string_view prompt,
                                         std::string_view suggestedName) override;
     std::optional<std::string> chooseFolder(std::string_view title) override;
+    std::optional<ImportChoices> importOptions(std::string_view title) override;
+    std::optional<DatabaseKey> databaseKey(std::string_view file) override;
     bool pageSetup(Printer& printer) override;
     bool printDialog(Printer& printer) override;
     void closeAll() override { ++closedAll; }
@@ -69,6 +73,8 @@ private:
     std::deque<std::vector<std::string>> open_;
     std::deque<std::optional<std::string>> save_, folder_;
     std::deque<bool> pageSetup_, print_;
+    std::deque<std::optional<ImportChoices>> importOptions_;
+    std::deque<std::optional<DatabaseKey>> databaseKey_;
     std::vector<Shown> shown_, unexpected_;
     std::vector<FileFilter> lastFilters_;
 };

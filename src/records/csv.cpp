@@ -1,10 +1,12 @@
 #include "records/csv.hpp"
 
 #include "records/record_book.hpp"
+
 #include "store/folder_lock.hpp"
 #include "store/secret.hpp"
 #include "text/text.hpp"
 #include "vault/user.hpp"
+#include <algorithm>
 
 namespace quorvel::records {
 
@@ -136,21 +138,83 @@ std::optional<std::string> knownCategory(const Categories& categories, std::stri
     return std::nullopt;
 }
 
-CsvImport importCsv(const vault::User* user, RecordBook& book, Categories& categories,
-                    std::string_view csv, bool createCategories) {
-    CsvImport result;
-    if (user == nullptr) {
-        static_cast<Outcome&>(result) = Outcome::notSignedIn();
-        return result;
+namespace {
+
+struct Layout {
+    std::string_view name;
+    // The header names a file of this layout has (all of them).
+    std::vector<std::string_view> required;
+    // Group, title, user name, password, URL, notes, one-time code, further note lines.
+    std::array<std::string_view, 7> columns;
+    std::string_view fields;
+};
+
+const std::array<Layout, 4> kLayouts{{
+    {"Bitwarden CSV",
+     {"name", "login_password"},
+     {"folder", "name", "login_username", "login_password", "login_uri", "notes", "login_totp"},
+     "fields"},
+    {"KeePassXC CSV",
+     {"Title"},
+     {"Group", "Title", "Username", "Password", "URL", "Notes", "TOTP"},
+     ""},
+    {"Chrome CSV",
+     {"name", "url", "username", "password"},
+     {"", "name", "username", "password", "url", "note", ""},
+     ""},
+    {"Firefox CSV",
+     {"url", "username", "password"},
+     {"", "", "username", "password", "url", "", ""},
+     ""},
+}};
+
+// The host of a web address ("https://user@www.example.org:8080/x" gives "www.example.org"),
+// or the text itself when it has none.
+std::string hostOf(std::string_view url) {
+    std::string_view rest = url;
+    if (auto scheme = rest.find("://"); scheme != std::string_view::npos) {
+        rest.remove_prefix(scheme + 3);
     }
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = rest.rfind('@'); at != std::string_view::npos) {
+        rest.remove_prefix(at + 1);
+    }
+    if (!rest.empty() && rest.front() == '[') {
+        rest = rest.substr(0, rest.find(']') + 1);
+    } else {
+        rest = rest.substr(0, rest.find(':'));
+    }
+    return rest.empty() ? std::string(url) : std::string(rest);
+}
+
+std::vector<std::string> splitGroup(std::string_view group) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= group.size() && !group.empty()) {
+        const size_t slash = group.find('/', start);
+        const auto part = group.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (!part.empty()) {
+            parts.emplace_back(part);
+        }
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+std::optional<std::vector<ImportRow>> csvRows(std::string_view csv, const Categories& categories,
+                                              ImportReport& report, std::string& error) {
     if (!text::isValidUtf8(csv)) {
-        result.ok = false;
-        result.add(csv_text::kNotUtf8);
-        return result;
+        error = csv_text::kNotUtf8;
+        return std::nullopt;
     }
-    std::string problem;
-    auto table = readCsv(csv, &problem);
-    // The table holds the passwords in plain text: wipe it however the import ends.
+    auto table = readCsv(csv, &error);
+    // The table holds the passwords in plain text: wipe it however the reading ends.
     struct Wiper {
         std::optional<CsvTable>& table;
         ~Wiper() {
@@ -164,91 +228,129 @@ CsvImport importCsv(const vault::User* user, RecordBook& book, Categories& categ
         }
     } wiper{table};
     if (!table) {
-        result.ok = false;
-        result.add(problem);
-        return result;
+        return std::nullopt;
     }
+    std::vector<ImportRow> rows;
     if (table->rows.empty()) {
-        return result;
+        error = csv_text::kUnknownLayout;
+        return std::nullopt;
     }
-    // Columns by their header names.
-    std::array<std::optional<size_t>, kCsvColumns.size()> column;
     const auto& header = table->rows.front();
-    for (size_t c = 0; c < header.size(); ++c) {
-        for (size_t k = 0; k < kCsvColumns.size(); ++k) {
-            if (!column[k] && text::equalsIgnoreCase(header[c], kCsvColumns[k])) {
-                column[k] = c;
+    auto columnOf = [&](std::string_view name) -> std::optional<size_t> {
+        for (size_t c = 0; c < header.size(); ++c) {
+            if (!name.empty() && text::equalsIgnoreCase(header[c], name)) {
+                return c;
             }
         }
-    }
-    if (!column[1]) {
-        result.ok = false;
-        result.add(csv_text::kNoTitleColumn);
-        return result;
-    }
-    std::error_code ec;
-    const store::FolderLock lock = store::FolderLock::acquire(user->folder().root(), ec);
-    if (!lock.held()) {
-        result.ok = false;
-        result.add(record_text::kSaveProblem);
-        return result;
-    }
-    // Entries another front end stored meanwhile count for the title check.
-    Outcome reloaded = book.reloadIfChanged(user);
-    if (!reloaded.ok) {
-        result.append(std::move(reloaded));
-        return result;
-    }
-    auto field = [&](const std::vector<std::string>& row, size_t k) -> std::string {
-        return column[k] && *column[k] < row.size() ? row[*column[k]] : std::string();
+        return std::nullopt;
     };
+    const Layout* layout = nullptr;
+    for (const Layout& candidate : kLayouts) {
+        if (std::all_of(candidate.required.begin(), candidate.required.end(),
+                        [&](std::string_view name) { return columnOf(name).has_value(); })) {
+            layout = &candidate;
+            break;
+        }
+    }
+    if (layout == nullptr) {
+        error = csv_text::kUnknownLayout;
+        return std::nullopt;
+    }
+    report.source = layout->name;
+    const bool keepass = layout == &kLayouts[1];
+    const bool firefox = layout == &kLayouts[3];
+    std::array<std::optional<size_t>, 7> column;
+    std::vector<bool> used(header.size(), false);
+    for (size_t k = 0; k < column.size(); ++k) {
+        column[k] = columnOf(layout->columns[k]);
+        if (column[k]) {
+            used[*column[k]] = true;
+        }
+    }
+    const auto fields = columnOf(layout->fields);
+    if (fields) {
+        used[*fields] = true;
+    }
+    std::vector<std::string> left;
+    for (size_t c = 0; c < header.size(); ++c) {
+        bool holds = false;
+        for (size_t r = 1; r < table->rows.size() && !holds && !used[c]; ++r) {
+            holds = c < table->rows[r].size() && !table->rows[r][c].empty();
+        }
+        if (holds) {
+            left.push_back("\"" + header[c] + "\"");
+        }
+    }
+    if (!left.empty()) {
+        std::string line = left.size() == 1 ? "the column " : "the columns ";
+        for (size_t i = 0; i < left.size(); ++i) {
+            line += (i == 0 ? "" : ", ") + left[i];
+        }
+        report.dropped.push_back(std::move(line));
+    }
+    // KeePassXC writes every group path from the root group ("Root/Banking"): its name goes,
+    // unless it names a category. A file with only one-component groups and none of KeePassXC's
+    // further columns was written by this program (or by hand): its groups are categories.
+    bool rootFirst = false;
+    if (keepass) {
+        for (std::string_view name : {"TOTP", "Icon", "Last Modified", "Created"}) {
+            rootFirst = rootFirst || columnOf(name).has_value();
+        }
+        for (size_t r = 1; r < table->rows.size() && !rootFirst && column[0]; ++r) {
+            const auto& cells = table->rows[r];
+            rootFirst =
+                *column[0] < cells.size() && cells[*column[0]].find('/') != std::string::npos;
+        }
+    }
     for (size_t r = 1; r < table->rows.size(); ++r) {
-        const auto& row = table->rows[r];
-        const std::string rowName =
+        const auto& cells = table->rows[r];
+        auto cell = [&](std::optional<size_t> c) -> std::string {
+            return c && *c < cells.size() ? cells[*c] : std::string();
+        };
+        ImportRow row;
+        row.where =
             "Row " + std::to_string(r + 1) + " (line " + std::to_string(table->lines[r]) + ")";
-        Entry entry;
-        entry.title = field(row, 1);
-        if (book.titleTaken(entry.title)) {
-            result.refused.push_back(rowName + ", title \"" + entry.title +
-                                     "\": " + std::string(record_text::kTitleRefused));
-            continue;
+        row.group = splitGroup(cell(column[0]));
+        if (keepass && !row.group.empty() && rootFirst &&
+            (row.group.size() > 1 || !categoryForGroup(categories, row.group.front()))) {
+            row.group.erase(row.group.begin());
         }
-        const std::string group = field(row, 0);
-        if (auto known = knownCategory(categories, group)) {
-            entry.category = *known;
-        } else if (createCategories && !group.empty()) {
-            const auto& web = kBuiltInCategories[0].labels;
-            Outcome added = categories.addCategory(user->folder(), group,
-                                                   {std::string(web[0]), std::string(web[1]),
-                                                    std::string(web[2]), std::string(web[3])});
-            if (!added.ok) {
-                std::string why = added.messages.empty() ? "" : ": " + added.messages.front();
-                result.refused.push_back(rowName + ", group \"" + group +
-                                         "\": the category could not be created" + why);
-                continue;
-            }
-            result.createdCategories.push_back(group);
-            entry.category = group;
-        } else {
-            entry.category = std::string(kBuiltInCategories[0].name);
-        }
-        entry.labels = labelsForNewEntry(categories, entry.category);
+        row.title = cell(column[1]);
         for (size_t v = 0; v < 4; ++v) {
-            entry.values[v] = field(row, 2 + v);
+            row.values[v] = cell(column[2 + v]);
         }
-        Outcome saved = book.SavePassword(user, entry);
-        wipe(entry);
-        if (!saved.ok) {
-            // The files could not be written: stop, the rows before are stored.
-            result.append(std::move(saved));
-            return result;
+        if (firefox) {
+            row.title = hostOf(row.values[2]);
         }
-        ++result.imported;
+        if (std::string code = cell(column[6]); !code.empty()) {
+            row.noteLines.push_back(otpauthLine(code, row.title));
+            store::wipe(code);
+        }
+        if (std::string extra = cell(fields); !extra.empty()) {
+            // Bitwarden writes its custom fields as "name: value" lines already.
+            row.noteLines.push_back(std::move(extra));
+        }
+        rows.push_back(std::move(row));
     }
-    if (!result.refused.empty()) {
-        result.ok = false;
+    return rows;
+}
+
+ImportReport importCsv(const vault::User* user, RecordBook& book, Categories& categories,
+                       std::string_view csv, const ImportOptions& options) {
+    ImportReport report;
+    report.dryRun = options.dryRun;
+    if (user == nullptr) {
+        static_cast<Outcome&>(report) = Outcome::notSignedIn();
+        return report;
     }
-    return result;
+    std::string error;
+    auto rows = csvRows(csv, categories, report, error);
+    if (!rows) {
+        report.ok = false;
+        report.add(error);
+        return report;
+    }
+    return importRows(user, book, categories, *rows, options, std::move(report));
 }
 
 } // namespace quorvel::records

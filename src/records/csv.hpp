@@ -1,12 +1,15 @@
 #pragma once
-// Moving entries in and out as CSV, in the column layout KeePassXC writes and reads:
-// "Group","Title","Username","Password","URL","Notes". Value 1 to value 4 of an entry go to
+// Moving entries in and out as CSV. The export writes the column layout KeePassXC writes and
+// reads: "Group","Title","Username","Password","URL","Notes". Value 1 to value 4 of an entry go to
 // "Username", "Password", "URL" and "Notes" whatever its labels, and its category to "Group".
+// The import also reads the layouts of Bitwarden, Chrome/Chromium and Firefox, recognised by
+// their header row.
 // Fields follow RFC 4180: every field is quoted on output, quotes inside are doubled, and commas,
 // quotes and line breaks inside a value come back exactly.
 
 #include "records/categories.hpp"
 #include "records/entry.hpp"
+#include "records/import.hpp"
 #include "store/outcome.hpp"
 
 #include <optional>
@@ -31,8 +34,13 @@ namespace csv_text {
 inline constexpr std::string_view kPlainTextWarning =
     "The exported file holds your entries, passwords included, as plain text. Keep it safe and "
     "delete it when you no longer need it.";
-inline constexpr std::string_view kNoTitleColumn =
-    "The file has no \"Title\" column: it is not a CSV file in the KeePassXC layout.";
+inline constexpr std::string_view kUnknownLayout =
+    "The file's header row matches none of the CSV layouts that can be imported:\n"
+    "KeePassXC: Group, Title, Username, Password, URL, Notes, TOTP\n"
+    "Bitwarden: folder, name, notes, fields, login_uri, login_username, login_password, "
+    "login_totp\n"
+    "Chrome/Chromium: name, url, username, password, note\n"
+    "Firefox: url, username, password, httpRealm, formActionOrigin, guid, ...";
 inline constexpr std::string_view kNotUtf8 = "The file is not UTF-8 text.";
 } // namespace csv_text
 
@@ -58,23 +66,19 @@ std::optional<CsvTable> readCsv(std::string_view text, std::string* error = null
 // The CSV text of the entries (in the order given), with the header row first.
 std::string exportCsv(std::span<const Entry> entries, const std::vector<size_t>& rows);
 
-struct CsvImport : Outcome {
-    size_t imported = 0;
-    // One message per refused row ("Row 3: ...").
-    std::vector<std::string> refused;
-    // Custom categories created for unknown groups.
-    std::vector<std::string> createdCategories;
-};
+using CsvImport = ImportReport;
 
-// Adds the rows of a CSV file as entries of the signed-in user through the same operations as
-// the window (the title check of titleTaken, SavePassword). The columns are found by their
-// header names (letter case ignored; other columns are ignored). A group that names a category
-// (letter case ignored) gives that category and its labels; an empty or unknown group gives
-// "WebSites", or with createCategories a new custom category of that name with the labels of
-// "WebSites". A row with an empty or taken title (also one taken by an earlier row) is refused
-// and reported; the rest are added. The whole import holds the data folder's lock.
-CsvImport importCsv(const vault::User* user, RecordBook& book, Categories& categories,
-                    std::string_view csv, bool createCategories);
+// The rows of a CSV file in one of the layouts above (columns found by their header names,
+// letter case ignored). KeePassXC's group path loses its first component (the root group's
+// name); a group of one component stays only when it names a category. report gets the layout
+// as its source and the columns left out (those holding any value) as dropped lines. nullopt
+// with the reason in error for a file that is not UTF-8 or not CSV, or of an unknown layout.
+std::optional<std::vector<ImportRow>> csvRows(std::string_view csv, const Categories& categories,
+                                              ImportReport& report, std::string& error);
+
+// Reads a CSV file with csvRows and stores its rows with importRows.
+ImportReport importCsv(const vault::User* user, RecordBook& book, Categories& categories,
+                       std::string_view csv, const ImportOptions& options);
 
 // The labels a new entry of that category is given when nobody chooses them: the category's
 // labels, where one is blank the first row of that label menu.

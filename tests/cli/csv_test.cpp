@@ -95,31 +95,39 @@ TEST_F(CliCsv, KeePassXcFileWithRefusedRowsAndNewGroups) {
 
     CliResult r = as({"import", "--csv", path, "--json"});
     EXPECT_EQ(r.code, 1) << r;
-    EXPECT_EQ(r.out, "{\"imported\": 3, \"refused\": ["
+    EXPECT_EQ(r.out, "{\"imported\": 4, \"refused\": ["
                      "\"Row 4 (line 4), title \\\"existing\\\": Entry Title is blank or the same "
                      "as another entry!\", "
                      "\"Row 5 (line 5), title \\\"\\\": Entry Title is blank or the same as "
-                     "another entry!\", "
-                     "\"Row 6 (line 6), title \\\"MY BANK\\\": Entry Title is blank or the same "
-                     "as another entry!\"], \"created_categories\": []}\n");
+                     "another entry!\"], \"created_categories\": [], \"skipped\": [], "
+                     "\"renamed\": [\"Row 6 (line 6), title \\\"MY BANK\\\": imported as "
+                     "\\\"MY BANK (2)\\\", an earlier row has this title\"], "
+                     "\"dropped\": [\"the columns \\\"Icon\\\", \\\"Last Modified\\\", "
+                     "\\\"Created\\\"\"], \"dry_run\": false, \"source\": \"KeePassXC CSV\"}\n");
     EXPECT_THAT(r.err, HasSubstr("Row 4 (line 4), title \"existing\""));
-    // Unknown groups become "WebSites"; a known category keeps its labels.
-    EXPECT_EQ(as({"ls"}).out, "Existing  WebSites\n"
-                              "My Bank   WebSites\n"
-                              "Plain     WebSites\n"
-                              "Visa      Credit Cards\n");
+    // The root group's name goes ("Root/Banking" is "Banking"); unknown groups become
+    // "WebSites"; a known category keeps its labels.
+    EXPECT_EQ(as({"ls"}).out, "Existing     WebSites\n"
+                              "My Bank      WebSites\n"
+                              "MY BANK (2)  WebSites\n"
+                              "Plain        WebSites\n"
+                              "Visa         Credit Cards\n");
     EXPECT_THAT(as({"show", "Visa"}).out, HasSubstr("Exp Date:    12/29\n"));
 
-    // With --create-categories an unknown group becomes a custom category.
+    // With --create-categories an unknown group becomes a custom category named after its last
+    // component.
     CliResult created = asBob({"import", "--csv", path, "--create-categories"});
     EXPECT_EQ(created.code, 1) << created;
-    EXPECT_EQ(created.out, "Imported 4 entries; refused 2 rows.\n"
-                           "Created the category \"Root/Banking\".\n"
-                           "Created the category \"Root\".\n");
-    EXPECT_EQ(asBob({"ls"}).out, "existing  Root\n"
-                                 "My Bank   Root/Banking\n"
-                                 "Plain     WebSites\n"
-                                 "Visa      Credit Cards\n");
+    EXPECT_EQ(created.out, "Imported 5 entries; refused 1 row.\n"
+                           "Created the category \"Banking\".\n"
+                           "Renamed: Row 6 (line 6), title \"MY BANK\": imported as \"MY BANK "
+                           "(2)\", an earlier row has this title.\n"
+                           "Left out: the columns \"Icon\", \"Last Modified\", \"Created\".\n");
+    EXPECT_EQ(asBob({"ls"}).out, "existing     WebSites\n"
+                                 "My Bank      Banking\n"
+                                 "MY BANK (2)  Banking\n"
+                                 "Plain        WebSites\n"
+                                 "Visa         Credit Cards\n");
     EXPECT_THAT(asBob({"show", "existing"}).out, HasSubstr("Username:        dup\n"));
 }
 
@@ -145,7 +153,7 @@ TEST_F(CliCsv, FilesThatCannotBeImported) {
         const char* message;
     };
     const Case cases[] = {
-        {"\"Group\",\"Name\"\r\n\"a\",\"b\"\r\n", "no \"Title\" column"},
+        {"\"Group\",\"Name\"\r\n\"a\",\"b\"\r\n", "matches none of the CSV layouts"},
         {"\"Title\"\r\n\"open\r\n", "Line 2: a quoted value is never closed."},
         {"Title\r\n\xff\xfe\r\n", "not UTF-8"},
     };

@@ -3,13 +3,21 @@
 #include "platform/doc_types.hpp"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace quorvel::platform {
 
@@ -124,6 +132,74 @@ void QtServices::beep() {
 
 std::unique_ptr<Printer> QtServices::newPrinter() {
     return std::make_unique<QtPrinter>();
+}
+
+std::optional<ImportChoices> QtDialogs::importOptions(std::string_view title) {
+    QDialog dialog(parent_);
+    dialog.setWindowTitle(q(title));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* create = new QCheckBox(
+        QApplication::translate("QtDialogs", "Create custom categories for unknown groups"),
+        &dialog);
+    create->setAccessibleName(QApplication::translate("QtDialogs", "Create categories"));
+    auto* skip = new QCheckBox(
+        QApplication::translate("QtDialogs", "Skip entries whose title is already used"), &dialog);
+    skip->setAccessibleName(QApplication::translate("QtDialogs", "Skip existing"));
+    auto* dry = new QCheckBox(
+        QApplication::translate("QtDialogs", "Dry run: only report what would be imported"),
+        &dialog);
+    dry->setAccessibleName(QApplication::translate("QtDialogs", "Dry run"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(create);
+    layout->addWidget(skip);
+    layout->addWidget(dry);
+    layout->addWidget(buttons);
+    if (exec(dialog) != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return ImportChoices{create->isChecked(), skip->isChecked(), dry->isChecked()};
+}
+
+std::optional<DatabaseKey> QtDialogs::databaseKey(std::string_view file) {
+    QDialog dialog(parent_);
+    dialog.setWindowTitle(QApplication::translate("QtDialogs", "Import KeePass Database"));
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(
+        new QLabel(QApplication::translate("QtDialogs", "Database: %1").arg(q(file)), &dialog));
+    auto* password = new QLineEdit(&dialog);
+    password->setEchoMode(QLineEdit::Password);
+    password->setAccessibleName(QApplication::translate("QtDialogs", "Database password"));
+    form->addRow(QApplication::translate("QtDialogs", "Password:"), password);
+    auto* keyFile = new QLineEdit(&dialog);
+    keyFile->setAccessibleName(QApplication::translate("QtDialogs", "Key file"));
+    auto* browse = new QPushButton(QApplication::translate("QtDialogs", "Browse…"), &dialog);
+    browse->setAccessibleName(QApplication::translate("QtDialogs", "Choose the key file"));
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
+        const QString chosen = QFileDialog::getOpenFileName(
+            &dialog, QApplication::translate("QtDialogs", "Key File"), keyFile->text());
+        if (!chosen.isEmpty()) {
+            keyFile->setText(chosen);
+        }
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(keyFile);
+    row->addWidget(browse);
+    form->addRow(QApplication::translate("QtDialogs", "Key file (optional):"), row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    const bool accepted = exec(dialog) == QDialog::Accepted;
+    std::optional<DatabaseKey> key;
+    if (accepted) {
+        key = DatabaseKey{password->text().toStdString(), keyFile->text().toStdString()};
+    }
+    // Leave no copy of the password in the field's buffer.
+    password->setText(QString(password->text().size(), QChar(u' ')));
+    password->clear();
+    return key;
 }
 
 } // namespace quorvel::platform

@@ -34,6 +34,8 @@ public:
     std::optional<std::string> saveFile(std::string_view title, std::string_view prompt,
                                         std::string_view suggestedName) override;
     std::optional<std::string> chooseFolder(std::string_view title) override;
+    std::optional<ImportChoices> importOptions(std::string_view title) override;
+    std::optional<DatabaseKey> databaseKey(std::string_view file) override;
     // For a QtPrinter; any other printer is refused (false).
     bool pageSetup(Printer& printer) override;
     bool printDialog(Printer& printer) override;

@@ -2,6 +2,7 @@
 
 #include "app/dialog_host.hpp"
 #include "app/form.hpp"
+#include "format/kdbx.hpp"
 #include "generate/gui/generator_dialog.hpp"
 #include "platform/services.hpp"
 #include "records/csv.hpp"
@@ -12,8 +13,10 @@
 #include "users/session.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,7 +26,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 namespace quorvel::records::gui {
@@ -86,6 +91,8 @@ RecordsExtras::RecordsExtras(RecordsTab& tab, app::PageContext& context)
             &RecordsExtras::importCsv);
     connect(commands.action(QStringLiteral("ExportCSV")), &QAction::triggered, this,
             &RecordsExtras::exportCsv);
+    connect(commands.action(QStringLiteral("ImportKDBX")), &QAction::triggered, this,
+            &RecordsExtras::importKdbx);
 
     // Shortcuts no menu of the window uses: value 1 and the password.
     const std::pair<const char*, int> keys[] = {{"Ctrl+Shift+U", 0}, {"Ctrl+Shift+C", 1}};
@@ -108,7 +115,7 @@ RecordsExtras::RecordsExtras(RecordsTab& tab, app::PageContext& context)
 RecordsExtras::~RecordsExtras() = default;
 
 void RecordsExtras::setSignedInCommands(bool enabled) {
-    for (const char* name : {"EditFind", "ImportCSV", "ExportCSV"}) {
+    for (const char* name : {"EditFind", "ImportCSV", "ExportCSV", "ImportKDBX"}) {
         context_.commands.action(QString::fromUtf8(name))->setEnabled(enabled);
     }
     for (QShortcut* s : shortcuts_) {
@@ -386,50 +393,145 @@ void RecordsExtras::importCsv() {
                                  (ec ? ec.message() : std::string("no such file")));
         return;
     }
-    // Groups that no category has: ask whether they become custom categories.
-    Categories& categories = session.installation().categories();
-    bool unknownGroups = false;
-    if (auto table = readCsv(*csv); table && !table->rows.empty()) {
-        std::optional<size_t> group;
-        for (size_t c = 0; c < table->rows.front().size(); ++c) {
-            if (text::equalsIgnoreCase(table->rows.front()[c], kCsvColumns[0])) {
-                group = c;
-                break;
-            }
-        }
-        for (size_t r = 1; group && r < table->rows.size() && !unknownGroups; ++r) {
-            const auto& row = table->rows[r];
-            unknownGroups = *group < row.size() && !row[*group].empty() &&
-                            !knownCategory(categories, row[*group]);
-        }
-        for (auto& row : table->rows) {
-            for (auto& field : row) {
-                store::wipe(field);
-            }
-        }
+    ImportReport report;
+    std::string error;
+    auto rows = csvRows(*csv, session.installation().categories(), report, error);
+    store::wipe(*csv);
+    if (!rows) {
+        context_.dialogs.message(error);
+        return;
     }
-    bool create = false;
-    if (unknownGroups) {
-        create = context_.dialogs.askYesNo(transfer_text::kCreateGroupsQuestion) == platform::kYes;
-        if (!session.signedIn() || !browsing()) {
-            store::wipe(*csv);
+    const auto choices = context_.dialogs.importOptions(tr("Import CSV").toStdString());
+    if (!choices || !session.signedIn() || !browsing()) {
+        wipe(*rows);
+        return;
+    }
+    finishImport(*rows, {choices->createCategories, choices->skipExisting, choices->dryRun},
+                 std::move(report));
+}
+
+void RecordsExtras::importKdbx() {
+    users::Session& session = context_.session;
+    if (!session.signedIn()) {
+        return;
+    }
+    if (!browsing()) {
+        context_.dialogs.message(transfer_text::kFinishFirst);
+        return;
+    }
+    const auto files = context_.dialogs.openFiles(
+        tr("Import KeePass Database").toStdString(),
+        {platform::FileFilter{tr("KeePass databases").toStdString(), {"kdbx"}}}, false);
+    if (files.empty() || !session.signedIn() || !browsing()) {
+        return;
+    }
+    auto key = context_.dialogs.databaseKey(files.front());
+    struct KeyWiper {
+        std::optional<platform::DatabaseKey>& key;
+        ~KeyWiper() {
+            if (key) {
+                store::wipe(key->password);
+            }
+        }
+    } keyWiper{key};
+    if (!key || !session.signedIn() || !browsing()) {
+        return;
+    }
+    const auto choices =
+        context_.dialogs.importOptions(tr("Import KeePass Database").toStdString());
+    if (!choices || !session.signedIn() || !browsing()) {
+        return;
+    }
+    std::error_code ec;
+    std::optional<std::string> database = store::readFile(files.front(), ec);
+    if (!database) {
+        context_.dialogs.message(
+            tr("The file could not be read: %1")
+                .arg(QString::fromStdString(ec ? ec.message() : std::string("no such file")))
+                .toStdString());
+        return;
+    }
+    std::optional<std::string> keyFile;
+    if (!key->keyFile.empty()) {
+        keyFile = store::readFile(key->keyFile, ec);
+        if (!keyFile) {
+            context_.dialogs.message(
+                tr("The key file could not be read: %1")
+                    .arg(QString::fromStdString(ec ? ec.message() : std::string("no such file")))
+                    .toStdString());
             return;
         }
     }
-    CsvImport result =
-        records::importCsv(session.user(), session.records(), categories, *csv, create);
-    store::wipe(*csv);
-    std::string summary = "Imported " + std::to_string(result.imported) +
-                          (result.imported == 1 ? " entry." : " entries.");
-    if (!result.refused.empty()) {
-        summary += " Refused:";
-        for (const auto& r : result.refused) {
-            summary += "\n" + r;
-        }
+    format::KdbxKey kdbxKey;
+    if (!key->password.empty() || !keyFile) {
+        kdbxKey.password = key->password;
     }
+    if (keyFile) {
+        kdbxKey.keyFile = *keyFile;
+    }
+    // The key derivation takes seconds by design: off the event thread, with a busy cursor.
+    format::KdbxRead read;
+    {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        QEventLoop loop;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            read = format::readKdbx(*database, kdbxKey);
+            done = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        if (!done) {
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        worker.join();
+        QApplication::restoreOverrideCursor();
+    }
+    store::wipe(*database);
+    if (keyFile) {
+        store::wipe(*keyFile);
+    }
+    if (!read.database) {
+        context_.dialogs.message(read.error);
+        return;
+    }
+    if (!session.signedIn() || !browsing()) {
+        return;
+    }
+    ImportReport report;
+    report.source = "KeePass database (KDBX " + std::to_string(read.database->major) + "." +
+                    std::to_string(read.database->minor) + ")";
+    std::vector<ImportRow> rows = kdbxRows(*read.database, report.dropped);
+    read.database->wipe();
+    finishImport(rows, {choices->createCategories, choices->skipExisting, choices->dryRun},
+                 std::move(report));
+}
+
+void RecordsExtras::finishImport(std::vector<ImportRow>& rows, const ImportOptions& options,
+                                 ImportReport report) {
+    users::Session& session = context_.session;
+    report = importRows(session.user(), session.records(), session.installation().categories(),
+                        rows, options, std::move(report));
+    std::string summary = (options.dryRun ? tr("Would import").toStdString() + " " : "Imported ") +
+                          std::to_string(report.imported) +
+                          (report.imported == 1 ? " entry." : " entries.");
+    auto section = [&](std::string_view name, const std::vector<std::string>& lines) {
+        if (!lines.empty()) {
+            summary += " " + std::string(name) + ":";
+            for (const auto& line : lines) {
+                summary += "\n" + line;
+            }
+        }
+    };
+    section("Refused", report.refused);
+    section(tr("Skipped").toStdString(), report.skipped);
+    section(tr("Renamed").toStdString(), report.renamed);
+    section(options.dryRun ? tr("Categories to create").toStdString()
+                           : tr("Categories created").toStdString(),
+            report.createdCategories);
+    section(tr("Left out").toStdString(), report.dropped);
     context_.dialogs.message(summary);
-    context_.dialogs.show(result.messages);
-    if (!result.createdCategories.empty()) {
+    context_.dialogs.show(report.messages);
+    if (!report.createdCategories.empty() && !options.dryRun) {
         tab_.categoriesChanged(); // refills the menus and the list
     } else {
         tab_.PopupMenu1_Change();

@@ -2,11 +2,13 @@
 // Daily-use commands of the Records page, kept beside the page's own handlers: copying values
 // to the clipboard (context menus of the four value fields, Ctrl+Shift+U and Ctrl+Shift+C), the
 // password generator in the password field's context menu while adding or editing, the search
-// line of Edit > "Find…" (Ctrl+F) above the entry list, and File > "Import CSV…" / "Export CSV…".
+// line of Edit > "Find…" (Ctrl+F) above the entry list, File > "Import CSV…" / "Export CSV…" and
+// File > "Import KeePass Database...".
 // None of them covers a control of the page's form.
 
 #include "app/page.hpp"
 #include "records/gui/secret_clipboard.hpp"
+#include "records/import.hpp"
 #include "records/search.hpp"
 
 #include <QObject>
@@ -31,9 +33,6 @@ inline constexpr std::string_view kExportQuestion =
     "and delete it when you no longer need it. Export anyway?";
 inline constexpr std::string_view kFinishFirst =
     "Please finish the entry you are adding or editing first.";
-inline constexpr std::string_view kCreateGroupsQuestion =
-    "Some groups of the file are no category here. Create them as custom categories? (Otherwise "
-    "their entries become WebSites entries.)";
 } // namespace transfer_text
 
 class RecordsExtras : public QObject {
@@ -73,6 +72,9 @@ public:
     // --- CSV -----------------------------------------------------------------------------------
     void importCsv();
     void exportCsv();
+    // Asks for the database, its password and key file and the import's options; the database
+    // is read (its key derivation takes a while) off the event thread under a busy cursor.
+    void importKdbx();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +87,9 @@ private:
     void setSignedInCommands(bool enabled);
     void rebuildIndex();
     bool browsing() const;
+    // Stores the rows with the options and shows the report.
+    void finishImport(std::vector<ImportRow>& rows, const ImportOptions& options,
+                      ImportReport report);
 
     RecordsTab& tab_;
     app::PageContext& context_;

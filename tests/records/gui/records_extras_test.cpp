@@ -7,6 +7,7 @@
 #include "records/gui/records_tab.hpp"
 #include "support/cli_runner.hpp"
 #include "support/gui_fixture.hpp"
+#include "support/kdbx_maker.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -239,11 +240,11 @@ TEST_F(RecordsExtrasTest, CsvExportAndImportFromTheFileMenu) {
                          "Cars,Golf,AB-1,k,,\n"
                          "WebSites,mail,dup,x,,\n");
     dialogs.answerOpen({(root / "in.csv").string()});
-    dialogs.answerYesNo(platform::kYes); // create "Cars"
+    dialogs.answerImportOptions(platform::ImportChoices{true, false, false}); // create "Cars"
     window().commands().action("ImportCSV")->trigger();
     EXPECT_EQ(dialogs.messages().back(),
               "Imported 1 entry. Refused:\nRow 3 (line 3), title \"mail\": Entry Title is blank "
-              "or the same as another entry!");
+              "or the same as another entry! Categories created:\nCars");
     EXPECT_EQ(shownTitles(), (QStringList{"Golf", "Mail"}));
     EXPECT_EQ(list()->topLevelItem(0)->text(1), "Cars");
     EXPECT_GE(control<QComboBox>("PopupMenu1")->findText("Cars"), 0);
@@ -252,6 +253,40 @@ TEST_F(RecordsExtrasTest, CsvExportAndImportFromTheFileMenu) {
     click("PassAddPushButton");
     window().commands().action("ImportCSV")->trigger();
     EXPECT_EQ(dialogs.messages().back(), records::gui::transfer_text::kFinishFirst);
+}
+
+TEST_F(RecordsExtrasTest, KeePassDatabaseFromTheFileMenu) {
+    signIn();
+    EXPECT_TRUE(commandEnabled("ImportKDBX"));
+    EXPECT_EQ(window().commands().action("ImportKDBX")->text(), "Import KeePass Database...");
+    const auto path = root / "vault.kdbx";
+    ASSERT_TRUE(test::makeKdbx4(
+        path,
+        {{"Banking/Credit Cards", {{"Title", "Visa"}, {"UserName", "VISA"}, {"*Password", "4111"}}},
+         {"Mail", {{"Title", "Mail"}, {"*Password", "m"}}}},
+        "argon2id", "aes256", "db"));
+    // A wrong password: the reason, nothing imported.
+    dialogs.answerOpen({path.string()});
+    dialogs.answerDatabaseKey(platform::DatabaseKey{"wrong", ""});
+    dialogs.answerImportOptions(platform::ImportChoices{});
+    window().commands().action("ImportKDBX")->trigger();
+    EXPECT_EQ(dialogs.messages().back(),
+              "The password or key file is wrong (or the database is damaged).");
+    EXPECT_TRUE(shownTitles().isEmpty());
+
+    // A dry run reports what would come, then the import itself.
+    for (bool dry : {true, false}) {
+        dialogs.answerOpen({path.string()});
+        dialogs.answerDatabaseKey(platform::DatabaseKey{"db", ""});
+        dialogs.answerImportOptions(platform::ImportChoices{true, false, dry});
+        window().commands().action("ImportKDBX")->trigger();
+        EXPECT_EQ(dialogs.messages().back(), dry ? "Would import 2 entries. Categories to "
+                                                   "create:\nMail"
+                                                 : "Imported 2 entries. Categories created:\nMail");
+        EXPECT_EQ(shownTitles(), dry ? QStringList{} : (QStringList{"Mail", "Visa"}));
+    }
+    EXPECT_TRUE(dialogs.allAnswersUsed());
+    EXPECT_EQ(list()->topLevelItem(1)->text(1), "Credit Cards");
 }
 
 TEST_F(RecordsExtrasTest, EntriesOfTheCommandLineToolShowInTheWindowAndBack) {
