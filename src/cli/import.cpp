@@ -11,6 +11,8 @@
 #include "store/files.hpp"
 #include "store/secret.hpp"
 
+#include <unistd.h>
+
 namespace quorvel::cli {
 
 namespace {
@@ -131,6 +133,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     options.createCategories = ctx.args().has("--create-categories");
     options.skipExisting = ctx.args().has("--skip-existing");
     options.dryRun = ctx.args().has("--dry-run");
+    // A long import tells a person on a terminal how far it is, batch by batch.
+    if (::isatty(STDERR_FILENO) != 0) {
+        options.progress = [&ctx](size_t stored, size_t total) {
+            ctx.err() << "\rimported " << stored << " of " << total << (stored == total ? "\n" : "")
+                      << std::flush;
+            return true;
+        };
+    }
 
     // "-" is standard input, read after the sign-in (whose password may come first on it).
     const bool fromStdin = csvFile && isStandardStream(*csvFile);

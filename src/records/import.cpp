@@ -1,5 +1,7 @@
 #include "records/import.hpp"
 
+#include "vault/change.hpp"
+
 #include "records/csv.hpp"
 #include "records/record_book.hpp"
 #include "store/folder_lock.hpp"
@@ -154,17 +156,62 @@ std::string folded(std::string_view title) {
     return text::foldCase(title);
 }
 
-// The only place where an import writes entries: one SavePassword per entry, in order. Stops at
-// the first failure (the entries before it are stored and counted).
+// The only place where an import writes entries: a batch at a time, each one change of the
+// folder under its lock, the lock let go in between. Stops at the first failure (the batches
+// before it are stored and counted) or when the progress asks to cancel.
 void storeEntries(const vault::User* user, RecordBook& book, std::vector<Planned>& plan,
-                  ImportReport& report) {
-    for (auto& planned : plan) {
-        Outcome saved = book.SavePassword(user, planned.entry);
-        if (!saved.ok) {
-            report.append(std::move(saved));
+                  const ImportOptions& options, ImportReport& report) {
+    const size_t batch = std::max<size_t>(1, options.batchSize);
+    size_t known = book.entryCount();
+    for (size_t from = 0; from < plan.size(); from += batch) {
+        const size_t to = std::min(plan.size(), from + batch);
+        {
+            std::error_code ec;
+            const store::FolderLock lock = vault::lockForWriting(user->folder(), ec);
+            if (!lock.held()) {
+                report.ok = false;
+                report.add(ec == vault::Errc::Busy ? kFolderBusy : record_text::kSaveProblem);
+                return;
+            }
+            Outcome reloaded = book.reloadIfChanged(user);
+            if (!reloaded.ok) {
+                report.append(std::move(reloaded));
+                return;
+            }
+            // Another program stored entries since the last batch: their titles count too.
+            const bool changed = book.entryCount() != known;
+            std::vector<Entry> entries;
+            entries.reserve(to - from);
+            for (size_t k = from; k < to; ++k) {
+                const Entry& e = plan[k].entry;
+                if (changed && book.titleTaken(e.title)) {
+                    const std::string quoted = plan[k].where + ", title \"" + e.title + "\"";
+                    if (options.skipExisting) {
+                        report.skipped.push_back(quoted + ": " + std::string(import_text::kSkipped));
+                    } else {
+                        report.refused.push_back(quoted + ": " +
+                                                 std::string(record_text::kTitleRefused));
+                    }
+                    continue;
+                }
+                entries.push_back(e);
+            }
+            Outcome saved = book.SavePasswords(user, entries);
+            for (auto& e : entries) {
+                wipe(e);
+            }
+            if (!saved.ok) {
+                report.append(std::move(saved));
+                return;
+            }
+            report.imported += entries.size();
+            known = book.entryCount();
+        }
+        if (options.progress && !options.progress(to, plan.size()) && to < plan.size()) {
+            report.cancelled = true;
+            report.add(import_text::cancelledText(report.imported));
             return;
         }
-        ++report.imported;
     }
 }
 
@@ -183,7 +230,7 @@ ImportReport importRows(const vault::User* user, RecordBook& book, Categories& c
         return report;
     }
     std::error_code ec;
-    const store::FolderLock lock = store::FolderLock::acquire(user->folder().root(), ec);
+    store::FolderLock lock = vault::lockForWriting(user->folder(), ec);
     if (!lock.held()) {
         report.ok = false;
         report.add(record_text::kSaveProblem);
@@ -319,7 +366,9 @@ ImportReport importRows(const vault::User* user, RecordBook& book, Categories& c
     if (options.dryRun) {
         report.imported = plan.size();
     } else {
-        storeEntries(user, book, plan, report);
+        // The plan is made; the entries go in batches, letting other programs in between.
+        lock.release();
+        storeEntries(user, book, plan, options, report);
     }
     if (!report.refused.empty()) {
         report.ok = false;

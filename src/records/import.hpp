@@ -21,10 +21,11 @@
 #include "store/outcome.hpp"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
-namespace quorvel::users {
+namespace quorvel::vault {
 class User;
 }
 
@@ -54,6 +55,11 @@ struct ImportOptions {
     bool skipExisting = false;
     // Reports what would be imported and writes nothing.
     bool dryRun = false;
+    // Entries stored per change of the data folder; other programs get their turn in between.
+    size_t batchSize = 1000;
+    // Told after each batch how many of the entries to store are stored; false cancels the
+    // import there (the batches stored stay).
+    std::function<bool(size_t stored, size_t total)> progress;
 };
 
 struct ImportReport : Outcome {
@@ -70,15 +76,24 @@ struct ImportReport : Outcome {
     std::vector<std::string> dropped;
     // Custom categories created (or that would be) for groups.
     std::vector<std::string> createdCategories;
+    // The import was cancelled after some batches (imported tells how many entries stay).
+    bool cancelled = false;
 };
 
 // Message texts of the import.
 namespace import_text {
 inline constexpr std::string_view kSkipped = "skipped, an entry has this title already";
+// "The import was cancelled: " + N + " entries were stored."
+inline std::string cancelledText(size_t stored) {
+    return "The import was cancelled: " + std::to_string(stored) +
+           (stored == 1 ? " entry was stored." : " entries were stored.");
+}
 } // namespace import_text
 
-// Stores the rows as entries of the signed-in user through the window's operations (SavePassword),
-// holding the data folder's lock throughout. report carries what the reader found (its source
+// Stores the rows as entries of the signed-in user, in batches of options.batchSize entries, each
+// batch one change of the data folder (a kill leaves the batches before it); the folder's lock is
+// let go between batches, and titles another program stored meanwhile are refused (or skipped)
+// as those there before. report carries what the reader found (its source
 // and dropped lines); the rows are wiped when it returns. A failure to write stops the import:
 // the entries stored before stay and are counted.
 ImportReport importRows(const vault::User* user, RecordBook& book, Categories& categories,

@@ -13,8 +13,11 @@
 
 class QProgressBar;
 
-namespace quorvel::users {
+namespace quorvel::vault {
 class User;
+}
+namespace quorvel::users {
+using User = vault::User;
 }
 namespace quorvel::records::gui {
 class RecordsTab;

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
@@ -509,8 +510,26 @@ void RecordsExtras::importKdbx() {
 void RecordsExtras::finishImport(std::vector<ImportRow>& rows, const ImportOptions& options,
                                  ImportReport report) {
     users::Session& session = context_.session;
+    // A long import shows how far it is, batch by batch; Cancel keeps the batches stored.
+    ImportOptions withProgress = options;
+    std::unique_ptr<QProgressDialog> progress;
+    if (!options.dryRun && rows.size() > options.batchSize) {
+        progress = std::make_unique<QProgressDialog>(tr("Importing entries..."), tr("Cancel"), 0,
+                                                     static_cast<int>(rows.size()),
+                                                     QApplication::activeWindow());
+        progress->setAccessibleName(tr("Import progress"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(500);
+        withProgress.progress = [&progress](size_t stored, size_t total) {
+            progress->setMaximum(static_cast<int>(total));
+            progress->setValue(static_cast<int>(stored));
+            QCoreApplication::processEvents();
+            return !progress->wasCanceled();
+        };
+    }
     report = importRows(session.user(), session.records(), session.installation().categories(),
-                        rows, options, std::move(report));
+                        rows, withProgress, std::move(report));
+    progress.reset();
     std::string summary = (options.dryRun ? tr("Would import").toStdString() + " " : "Imported ") +
                           std::to_string(report.imported) +
                           (report.imported == 1 ? " entry." : " entries.");
@@ -531,6 +550,11 @@ void RecordsExtras::finishImport(std::vector<ImportRow>& rows, const ImportOptio
     section(tr("Left out").toStdString(), report.dropped);
     context_.dialogs.message(summary);
     context_.dialogs.show(report.messages);
+    if (report.signOutRequested && session.signedIn()) {
+        // Another program changed the user meanwhile: what is stored stays, the session ends.
+        context_.shell.signOut(app::SessionEvent::Rename);
+        return;
+    }
     if (!report.createdCategories.empty() && !options.dryRun) {
         tab_.categoriesChanged(); // refills the menus and the list
     } else {
