@@ -10,7 +10,7 @@
 using namespace quorvel;
 
 TEST(Kill, TwoHundredKillsLoseNothing) {
-    test::FastDerivation fast; // the checks sign in with the worker's limits
+    // The checks sign in with the worker's limits: the cheap ones of every test program.
     test::TempDir dir;
     test::kill::Figures fig;
     const std::string failure = test::kill::run(QUORVEL_KILL_WORKER, dir / "data", 200, 14, fig);

@@ -3,6 +3,7 @@
 
 #include "safety_support.hpp"
 
+#include "support/key_limits.hpp"
 #include "text/text.hpp"
 
 #include <sodium.h>
@@ -10,7 +11,6 @@
 #include <chrono>
 
 using namespace quorvel;
-using quorvel::test::FastDerivation;
 using quorvel::test::Faults;
 using quorvel::test::TempDir;
 using users::CreateStatus;
@@ -43,7 +43,6 @@ std::vector<std::string> names(const Session& s) {
 } // namespace
 
 TEST(UserSafety, CreationOnAFullDiskAddsAUserWhoSignsInOrChangesNothing) {
-    FastDerivation fast;
     Faults faults;
     TempDir dir;
     Session session{store::Folder(dir.path())};
@@ -88,7 +87,6 @@ TEST(UserSafety, CreationOnAFullDiskAddsAUserWhoSignsInOrChangesNothing) {
 }
 
 TEST(UserSafety, ADamagedTailNeverLeavesANewUserWhoCannotSignIn) {
-    FastDerivation fast;
     struct Tail {
         const char* what;
         std::string bytes;
@@ -124,6 +122,9 @@ TEST(UserSafety, ADamagedTailNeverLeavesANewUserWhoCannotSignIn) {
 }
 
 TEST(UserSafety, ForgedVerifiersAreRefusedWithoutRunningTheirCost) {
+    // The program's own limits: a verifier that names them passes the check of the limits and
+    // must be refused for what else it lacks.
+    test::ProductionKeyDerivation production;
     TempDir dir;
     Session session{store::Folder(dir.path())};
     ASSERT_TRUE(session.installation().LoadQuorvel().ok);
