@@ -50,6 +50,7 @@ TEST(UserSafety, CreationOnAFullDiskAddsAUserWhoSignsInOrChangesNothing) {
     ASSERT_EQ(session.installation().createAccount("Ann", "ann pw", "ann pw").status,
               CreateStatus::Created);
     // Every byte of the user-list write, then each flush, fails in turn.
+    int failures = 0;
     for (std::uintmax_t budget = 0;; ++budget) {
         const auto before = dir.read("._Quorvel.enc");
         store::setWriteBudget(budget);
@@ -58,11 +59,13 @@ TEST(UserSafety, CreationOnAFullDiskAddsAUserWhoSignsInOrChangesNothing) {
         if (result.status == CreateStatus::Created) {
             break;
         }
+        ++failures;
         ASSERT_EQ(result.status, CreateStatus::Failed) << budget;
         ASSERT_EQ(result.messages, std::vector<std::string>{"Problem saving user information.."});
         ASSERT_EQ(dir.read("._Quorvel.enc"), before) << budget;
         ASSERT_LT(budget, 2000u);
     }
+    ASSERT_GT(failures, 0) << "no write ever ran out of space";
     ASSERT_TRUE(session.installation().LoadQuorvel().ok);
     EXPECT_EQ(names(session), (std::vector<std::string>{"Ann", "Bob"}));
     EXPECT_TRUE(session.login("Bob", "bob pw"));
@@ -78,6 +81,7 @@ TEST(UserSafety, CreationOnAFullDiskAddsAUserWhoSignsInOrChangesNothing) {
         const auto result =
             session.installation().createAccount("Cy" + std::to_string(nth), "pw", "pw");
         store::setFaultHook(nullptr);
+        ASSERT_GT(seen, nth) << "flush " << nth << " never failed";
         if (result.status == CreateStatus::Failed) {
             EXPECT_EQ(dir.read("._Quorvel.enc"), before) << nth;
         } else {
