@@ -46,11 +46,6 @@ protected:
                !visible("ConPassStaticText") && !visible("OkPushButton") &&
                !visible("CancelPushButton") && visible("UserPopupMenu") && visible("LogPushButton");
     }
-    void signIn(int entry, const QString& password) {
-        choose("UserPopupMenu", entry);
-        type("PassEditField", password);
-        click("LogPushButton");
-    }
 };
 
 } // namespace
