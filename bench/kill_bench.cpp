@@ -3,6 +3,7 @@
 //   kill_bench [--benchmark_filter=...]     (QUORVEL_KILLS overrides the count)
 
 #include "../tests/safety/kill_harness.hpp"
+#include "../tests/support/key_limits.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,7 @@ using namespace quorvel;
 namespace {
 
 void BM_Kills(benchmark::State& state) {
-    store::UserSecret::setLimitsForTests(1, 8u << 20); // as the worker derives
+    test::useCheapKeyDerivation(); // as the worker derives
     const char* count = std::getenv("QUORVEL_KILLS");
     const size_t kills = count != nullptr ? std::strtoul(count, nullptr, 10) : 5000;
     for (auto _ : state) {

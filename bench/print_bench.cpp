@@ -2,18 +2,14 @@
 // every entry is listed), as "Print" does before any dialog appears; and the page loop on a
 // counting printer for the same text.
 
+#include "bench_support.hpp"
 #include "platform/scripted.hpp"
 #include "print/page_loop.hpp"
 #include "print/print_text.hpp"
-#include "records/record_book.hpp"
-#include "store/files.hpp"
-#include "text/text.hpp"
-#include "users/user.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,66 +19,23 @@ using namespace quorvel;
 
 namespace {
 
-const std::string kUser = "anna";
-
-store::Key benchKey() {
-    unsigned char bytes[store::Key::kSize];
-    for (size_t i = 0; i < sizeof bytes; ++i) {
-        bytes[i] = static_cast<unsigned char>(i * 5 + 3);
-    }
-    return store::Key::fromBytes(bytes);
-}
-
 // A signed-in user's entries, loaded from files written once per size.
 class Fixture {
 public:
-    explicit Fixture(int entries) : book(categories) {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "quorvel-print-bench-XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) {
-            std::abort();
-        }
-        root_ = templ;
-        user = std::make_unique<users::User>(kUser, store::Folder(root_), benchKey());
-        const char* names[] = {"WebSites", "Bank Accounts", "Credit Cards", "Serial Numbers",
-                               "Frequent Flyers"};
-        std::string record;
-        std::vector<std::string> index;
-        for (int i = 0; i < entries; ++i) {
-            const std::string n = std::to_string(i);
-            const char* category = names[i % 5];
-            for (const std::string& v :
-                 {kUser, std::string(category), "user" + n, "pass-" + n + "-x7!",
-                  "www.site" + n + ".org", "Title " + std::to_string((i * 7919) % entries),
-                  "note for entry " + n}) {
-                record += user->encrypt(v) + "\n";
-            }
-            for (const auto& l : records::findBuiltIn(category)->labels) {
-                index.emplace_back(l);
-            }
-        }
-        store::replaceAtomically(root_ / records::recordFileName(kUser), record);
-        store::replaceAtomically(root_ / records::indexFileName(kUser), text::joinLines(index));
-        if (!book.LoadPassword(user.get()).ok || book.entryCount() != size_t(entries)) {
+    explicit Fixture(int entries) : files(entries), book(categories) {
+        if (!book.LoadPassword(files.user.get()).ok || book.entryCount() != size_t(entries)) {
             std::abort();
         }
         rows = print::listedRows(book, "All");
         start = print::firstShown(book, categories, rows);
     }
-    ~Fixture() {
-        book.clear();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
+    ~Fixture() { book.clear(); }
 
+    bench::UserFiles files;
     records::Categories categories;
     records::RecordBook book;
-    std::unique_ptr<users::User> user;
     std::vector<print::ListedRow> rows;
     print::Shown start;
-
-private:
-    std::filesystem::path root_;
 };
 
 Fixture& fixture(int entries) {

@@ -2,88 +2,24 @@
 // one entry, an edit and a removal (both files replaced together), and a filter change with its
 // sort (the files are read again only when another writer changed them).
 
-#include "records/record_book.hpp"
-#include "store/cipher.hpp"
-#include "store/files.hpp"
-#include "text/text.hpp"
-#include "users/user.hpp"
+#include "bench_support.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 using namespace quorvel;
 using namespace quorvel::records;
 
 namespace {
 
-const std::string kUser = "anna";
-
-store::Key benchKey() {
-    unsigned char bytes[store::Key::kSize];
-    for (size_t i = 0; i < sizeof bytes; ++i) {
-        bytes[i] = static_cast<unsigned char>(i * 7 + 1);
-    }
-    return store::Key::fromBytes(bytes);
-}
-
 // A user's two files with a given number of entries, in a folder of the temporary folder.
-class Fixture {
+class Fixture : public bench::UserFiles {
 public:
-    explicit Fixture(int entries) : entries_(entries) {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) {
-            std::abort();
-        }
-        root_ = templ;
-        user = std::make_unique<users::User>(kUser, store::Folder(root_), benchKey());
-        const char* names[] = {"WebSites", "Bank Accounts", "Credit Cards", "Serial Numbers",
-                               "Frequent Flyers"};
-        std::string record;
-        std::vector<std::string> index;
-        for (int i = 0; i < entries; ++i) {
-            const std::string n = std::to_string(i);
-            const char* category = names[i % 5];
-            for (const std::string& v :
-                 {kUser, std::string(category), "user" + n, "pass-" + n + "-x7!",
-                  "www.site" + n + ".org", title((i * 7919) % entries), "note for entry " + n}) {
-                record += user->encrypt(v) + "\n";
-            }
-            for (const auto& l : findBuiltIn(category)->labels) {
-                index.emplace_back(l);
-            }
-        }
-        recordContent_ = record;
-        indexContent_ = text::joinLines(index);
-        reset();
-    }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-
-    static std::string title(int i) { return "Title " + std::to_string(i); }
-    int entries() const { return entries_; }
-
-    void reset() const {
-        store::replaceAtomically(root_ / recordFileName(kUser), recordContent_);
-        store::replaceAtomically(root_ / indexFileName(kUser), indexContent_);
-    }
-
+    using UserFiles::UserFiles;
     Categories categories;
-    std::unique_ptr<users::User> user;
-
-private:
-    int entries_;
-    std::filesystem::path root_;
-    std::string recordContent_;
-    std::string indexContent_;
 };
 
 Fixture& fixture(int entries) {

@@ -14,8 +14,15 @@ build="${QUORVEL_BUILD_DIR:-$root/build}"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 asan="${QUORVEL_ASAN_BUILD_DIR:-$root/build-asan}"
+# The sanitizer build takes the compiler launcher (ccache, say) of the normal build, if it has one.
+launcher="$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)" ||
+    launcher=""
+launcher_options=()
+if [ -n "$launcher" ]; then
+    launcher_options=("-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher")
+fi
 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON \
-    -DQUORVEL_BUILD_GUI=ON -DQUORVEL_BUILD_BENCH=OFF
+    -DQUORVEL_BUILD_GUI=ON -DQUORVEL_BUILD_BENCH=OFF "${launcher_options[@]}"
 cmake --build "$asan" -j "$jobs"
 # Leaks of the system libraries under Qt (fontconfig, D-Bus) are not ours: scripts/lsan.supp.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -21,21 +21,6 @@ namespace {
 
 class SessionChangesTest : public GuiTest {
 protected:
-    // Creates the accounts and signs in as the first.
-    void signIn(const std::vector<std::string>& names, int popupEntry = 2) {
-        if (!window_) {
-            start();
-        }
-        for (const auto& n : names) {
-            ASSERT_EQ(window().session().installation().createAccount(n, "pw", "pw").status,
-                      users::CreateStatus::Created);
-        }
-        window().loadUsers();
-        choose("UserPopupMenu", popupEntry);
-        type("PassEditField", "pw");
-        click("LogPushButton");
-        ASSERT_TRUE(window().session().signedIn());
-    }
     void addEntry(const std::string& title, const std::string& category,
                   const records::Labels& labels) {
         auto& s = window().session();
@@ -53,20 +38,22 @@ protected:
 };
 
 TEST_F(SessionChangesTest, TheNextUserSeesNoneOfThePreviousUsersLabels) {
-    signIn({"ann", "bob"});
+    start();
+    createUsers({"ann", "bob"});
+    ASSERT_TRUE(signIn("ann", "pw"));
     addEntry("Miles", "Frequent Flyers", {"Card Type:", "Card Number:", "Exp Date:", "Points:"});
     EXPECT_EQ(captions(), (QStringList{"Card Type:", "Card Number:", "Exp Date:", "Points:"}));
     window().signOut(app::SessionEvent::LogoutBox);
     const QStringList webSites{"Username:", "Password:", "Website Address:", "Notes:"};
     EXPECT_EQ(captions(), webSites);
     // Bob has no entries: he sees the first category's labels, not ann's.
-    signIn({}, 3);
+    ASSERT_TRUE(signIn("bob", "pw"));
     EXPECT_EQ(control<QTreeWidget>("PasswordListBox")->topLevelItemCount(), 0);
     EXPECT_EQ(captions(), webSites);
 }
 
 TEST_F(SessionChangesTest, ASignOutDuringADialogClosesItAndNothingGoesOnWithoutAKey) {
-    signIn({"ann"});
+    startSignedIn("ann");
     // The auto-logout fires while "Add Category" is open; the dialog is closed unanswered.
     bool closedUnder = false;
     window().dialogHost().setRunner([&](QDialog& dialog) {
@@ -80,7 +67,7 @@ TEST_F(SessionChangesTest, ASignOutDuringADialogClosesItAndNothingGoesOnWithoutA
     EXPECT_FALSE(std::filesystem::exists(places.current / "._cate"));
 
     // The same during the question about a taken title: the half-typed entry is dropped.
-    signIn({}, 2);
+    ASSERT_TRUE(signIn("ann", "pw"));
     addEntry("Mail", "WebSites", {"Username:", "Password:", "Website Address:", "Notes:"});
     click("PassAddPushButton");
     type("WebNameEditField", "mail");
@@ -99,7 +86,7 @@ TEST_F(SessionChangesTest, ASignOutDuringADialogClosesItAndNothingGoesOnWithoutA
               records::gui::RecordsTab::Browsing);
     // A core operation with nobody signed in refuses; nothing was stored.
     EXPECT_FALSE(window().session().records().SavePassword(nullptr, {"x", "WebSites", {}, {}}).ok);
-    signIn({}, 2);
+    ASSERT_TRUE(signIn("ann", "pw"));
     EXPECT_EQ(window().session().records().entryCount(), 1u);
 }
 
@@ -121,7 +108,7 @@ TEST_F(SessionChangesTest, AUserListThatDoesNotDecipherIsReportedAndLeftAsItIs) 
 
 TEST_F(SessionChangesTest, ALongNameIsElidedWithTheWholeNameAsToolTip) {
     const std::string longName(120, 'w');
-    signIn({longName});
+    startSignedIn(longName);
     auto* label = control<QLabel>("nameStaticText");
     const QPoint logoutAt = widget("LogoutCheckBox")->pos();
     EXPECT_TRUE(label->text().contains(QChar(0x2026))) << label->text().toStdString();
@@ -130,7 +117,8 @@ TEST_F(SessionChangesTest, ALongNameIsElidedWithTheWholeNameAsToolTip) {
     EXPECT_EQ(widget("LogoutCheckBox")->pos(), logoutAt);
     // A short name is shown whole, without a tool tip.
     window().signOut(app::SessionEvent::LogoutBox);
-    signIn({"ann"}, 3);
+    createUsers({"ann"});
+    ASSERT_TRUE(signIn("ann", "pw"));
     EXPECT_EQ(label->text(), "User: ann");
     EXPECT_TRUE(label->toolTip().isEmpty());
 }

@@ -72,4 +72,24 @@ TEST(CliUsers, UsersListsTheNamesInListOrder) {
     EXPECT_EQ(cli.run({"users", "extra"}).code, 2);
 }
 
+// The installed build has no test switch: with the tests' variable set it still derives with
+// the program's own limits, while the tests' build, asked by the same variable, derives cheaply.
+TEST(CliUsers, OnlyTheTestBuildDerivesWithTheTestLimits) {
+    const auto verifierOfAnna = [](const CliRunner& cli) {
+        users::Installation list{store::Folder(cli.dataDir())};
+        EXPECT_TRUE(list.LoadQuorvel().ok);
+        return list.users().empty() ? std::string() : list.users()[0].verifier;
+    };
+    CliRunner installed;
+    installed.runProductionBuild();
+    installed.createUser("anna", "pw");
+    EXPECT_EQ(verifierOfAnna(installed).rfind("$quorvel-v2$m=131072,t=3$", 0), 0u);
+
+    CliRunner tests;
+    tests.createUser("anna", "pw");
+    const std::string cheap = "$quorvel-v2$m=" + std::to_string(test::kCheapMemLimit / 1024) +
+                              ",t=" + std::to_string(test::kCheapOpsLimit) + "$";
+    EXPECT_EQ(verifierOfAnna(tests).rfind(cheap, 0), 0u);
+}
+
 } // namespace

@@ -32,7 +32,6 @@ std::vector<std::string> decodings(const std::string& content) {
 } // namespace
 
 TEST(FolderSecrecy, APopulatedFolderHoldsNoPasswordValueOrTitle) {
-    test::FastDerivation fast;
     test::TempDir dir;
     users::Session session{store::Folder(dir.path())};
     ASSERT_TRUE(session.installation().LoadQuorvel().ok);

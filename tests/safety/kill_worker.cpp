@@ -9,6 +9,7 @@
 
 #include "records/record_book.hpp"
 #include "store/cipher.hpp"
+#include "support/key_limits.hpp"
 #include "users/session.hpp"
 
 #include <fcntl.h>
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kill_worker FOLDER SIDE_FILE SEED\n");
         return 2;
     }
-    store::UserSecret::setLimitsForTests(1, 8u << 20);
+    test::useCheapKeyDerivation(); // as the test program that checks the folder
     Side side(argv[2]);
     const unsigned long long seed = std::stoull(argv[3]);
     std::mt19937_64 rng(seed);

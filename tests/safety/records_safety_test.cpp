@@ -205,6 +205,7 @@ TEST_F(RecordSafety, EveryOperationOnAFullDiskSavesWhollyOrReportsAndChangesNoth
     for (const Op& op : ops) {
         SCOPED_TRACE(op.what);
         const auto before = test::snapshot(dir.path());
+        int failures = 0;
         for (std::uintmax_t budget = 0;; ++budget) {
             store::setWriteBudget(budget);
             const Outcome out = op.run();
@@ -213,11 +214,13 @@ TEST_F(RecordSafety, EveryOperationOnAFullDiskSavesWhollyOrReportsAndChangesNoth
                 ASSERT_EQ(reloaded().size(), op.entriesAfter);
                 break;
             }
+            ++failures;
             ASSERT_FALSE(out.messages.empty());
             ASSERT_EQ(test::snapshot(dir.path()), before) << budget;
             ASSERT_TRUE(book().LoadPassword(user()).ok);
             ASSERT_LT(budget, 20000u);
         }
+        ASSERT_GT(failures, 0) << "no write ever ran out of space";
         ASSERT_TRUE(book().LoadPassword(user()).ok);
     }
     // A removal that fails for lack of space says so.

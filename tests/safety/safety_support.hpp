@@ -1,6 +1,7 @@
 #pragma once
-// Shared helpers of the safety tests: a folder with a session, fast key derivation, fault
-// injection that is always lifted, and the files of a folder as bytes.
+// Shared helpers of the safety tests: a folder with a session, fault injection that is always
+// lifted, and the files of a folder as bytes. Keys are derived with the tests' cheap limits
+// (support/key_limits.hpp), as in every test program.
 
 #include "records/record_file.hpp"
 #include "store/cipher.hpp"
@@ -16,13 +17,6 @@
 #include <string_view>
 
 namespace quorvel::test {
-
-// Tests create many users: derive with small limits (the program's own are tested in the
-// cipher tests and measured by the benchmark).
-struct FastDerivation {
-    FastDerivation() { store::UserSecret::setLimitsForTests(1, 8u << 20); }
-    ~FastDerivation() { store::UserSecret::setLimitsForTests(0, 0); }
-};
 
 // Lifts every injected fault when it goes out of scope.
 struct Faults {
@@ -80,7 +74,6 @@ protected:
         return {fresh.entries().begin(), fresh.entries().end()};
     }
 
-    FastDerivation fast;
     Faults faults;
     TempDir dir;
     users::Session session;

@@ -78,6 +78,7 @@ TEST(StoreSafety, AFullDiskAtAnyByteLeavesAppendsAndReplacesUndone) {
         {"replaceAtomically", store::replaceAtomically}};
     for (const auto& [what, write] : writes) {
         SCOPED_TRACE(what);
+        size_t failures = 0;
         for (std::uintmax_t budget = 0;; ++budget) {
             TempDir dir;
             dir.write("._f", old);
@@ -88,11 +89,14 @@ TEST(StoreSafety, AFullDiskAtAnyByteLeavesAppendsAndReplacesUndone) {
                 EXPECT_NE(dir.read("._f"), old);
                 break;
             }
+            ++failures;
             ASSERT_EQ(ec, std::errc::no_space_on_device) << budget;
             ASSERT_EQ(dir.read("._f"), old) << budget;
             ASSERT_EQ(test::snapshot(dir.path()).size(), 1u) << "a temporary file was left";
             ASSERT_LT(budget, 100u);
         }
+        // Each write puts at least the added lines: a budget short of them must have failed.
+        ASSERT_GE(failures, added.size()) << "the disk never filled up in the write";
         // A flush that fails for lack of space is reported and undone alike.
         TempDir dir;
         dir.write("._f", old);

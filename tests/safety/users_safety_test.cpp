@@ -3,6 +3,7 @@
 
 #include "safety_support.hpp"
 
+#include "support/key_limits.hpp"
 #include "text/text.hpp"
 
 #include <sodium.h>
@@ -10,7 +11,6 @@
 #include <chrono>
 
 using namespace quorvel;
-using quorvel::test::FastDerivation;
 using quorvel::test::Faults;
 using quorvel::test::TempDir;
 using users::CreateStatus;
@@ -43,7 +43,6 @@ std::vector<std::string> names(const Session& s) {
 } // namespace
 
 TEST(UserSafety, CreationOnAFullDiskAddsAUserWhoSignsInOrChangesNothing) {
-    FastDerivation fast;
     Faults faults;
     TempDir dir;
     Session session{store::Folder(dir.path())};
@@ -51,6 +50,7 @@ TEST(UserSafety, CreationOnAFullDiskAddsAUserWhoSignsInOrChangesNothing) {
     ASSERT_EQ(session.installation().createAccount("Ann", "ann pw", "ann pw").status,
               CreateStatus::Created);
     // Every byte of the user-list write, then each flush, fails in turn.
+    int failures = 0;
     for (std::uintmax_t budget = 0;; ++budget) {
         const auto before = dir.read("._Quorvel.enc");
         store::setWriteBudget(budget);
@@ -59,11 +59,13 @@ TEST(UserSafety, CreationOnAFullDiskAddsAUserWhoSignsInOrChangesNothing) {
         if (result.status == CreateStatus::Created) {
             break;
         }
+        ++failures;
         ASSERT_EQ(result.status, CreateStatus::Failed) << budget;
         ASSERT_EQ(result.messages, std::vector<std::string>{"Problem saving user information.."});
         ASSERT_EQ(dir.read("._Quorvel.enc"), before) << budget;
         ASSERT_LT(budget, 2000u);
     }
+    ASSERT_GT(failures, 0) << "no write ever ran out of space";
     ASSERT_TRUE(session.installation().LoadQuorvel().ok);
     EXPECT_EQ(names(session), (std::vector<std::string>{"Ann", "Bob"}));
     EXPECT_TRUE(session.login("Bob", "bob pw"));
@@ -79,6 +81,7 @@ TEST(UserSafety, CreationOnAFullDiskAddsAUserWhoSignsInOrChangesNothing) {
         const auto result =
             session.installation().createAccount("Cy" + std::to_string(nth), "pw", "pw");
         store::setFaultHook(nullptr);
+        ASSERT_GT(seen, nth) << "flush " << nth << " never failed";
         if (result.status == CreateStatus::Failed) {
             EXPECT_EQ(dir.read("._Quorvel.enc"), before) << nth;
         } else {
@@ -88,7 +91,6 @@ TEST(UserSafety, CreationOnAFullDiskAddsAUserWhoSignsInOrChangesNothing) {
 }
 
 TEST(UserSafety, ADamagedTailNeverLeavesANewUserWhoCannotSignIn) {
-    FastDerivation fast;
     struct Tail {
         const char* what;
         std::string bytes;
@@ -124,6 +126,9 @@ TEST(UserSafety, ADamagedTailNeverLeavesANewUserWhoCannotSignIn) {
 }
 
 TEST(UserSafety, ForgedVerifiersAreRefusedWithoutRunningTheirCost) {
+    // The program's own limits: a verifier that names them passes the check of the limits and
+    // must be refused for what else it lacks.
+    test::ProductionKeyDerivation production;
     TempDir dir;
     Session session{store::Folder(dir.path())};
     ASSERT_TRUE(session.installation().LoadQuorvel().ok);

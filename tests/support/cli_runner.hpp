@@ -4,8 +4,12 @@
 // folders for every place it uses, HOME pointing into them, and the given standard input.
 // Gives the exit code and everything written on standard output and standard error.
 //
-// Test programs that use it get QUORVEL_CLI_PATH from tests/CMakeLists.txt.
+// The tool run is quorvel-cli-test, the tests' build of it, told to derive keys with the cheap
+// limits of the tests (support/key_limits.hpp), so that users made by the test program and by
+// the tool sign in on either side. Test programs that use it get QUORVEL_CLI_PATH and
+// QUORVEL_PRODUCTION_CLI_PATH (the installed build) from tests/CMakeLists.txt.
 
+#include "support/key_limits.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gmock/gmock.h>
@@ -61,6 +65,9 @@ public:
         env_.emplace_back(std::move(name), std::move(value));
     }
 
+    // Runs the installed build of quorvel-cli from now on, which has no test switches.
+    void runProductionBuild() { program_ = QUORVEL_PRODUCTION_CLI_PATH; }
+
     // Runs quorvel-cli with args; input is written to its standard input, which is then
     // closed.
     CliResult run(const std::vector<std::string>& args, std::string_view input = {}) const {
@@ -71,7 +78,7 @@ public:
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
             return result;
         }
-        std::vector<std::string> argStrings{QUORVEL_CLI_PATH};
+        std::vector<std::string> argStrings{program_};
         argStrings.insert(argStrings.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : argStrings) {
@@ -88,6 +95,7 @@ public:
             {"XDG_DATA_HOME", root_ / "home"},
             {"XDG_CONFIG_HOME", root_ / "home"},
             {"LC_ALL", "C.UTF-8"},
+            {kCheapKeyDerivationVariable, "1"},
         };
         env.insert(env.end(), env_.begin(), env_.end());
         // The child's environment is made here: after fork() a threaded test program may only
@@ -215,6 +223,7 @@ public:
 
 private:
     TempDir root_;
+    std::string program_ = QUORVEL_CLI_PATH;
     std::vector<std::pair<std::string, std::string>> env_;
 };
 

@@ -50,6 +50,39 @@ bool GuiTest::commandEnabled(const char* name) {
     return window_->commands().action(QString::fromUtf8(name))->isEnabled();
 }
 
+bool GuiTest::signIn(int row, const QString& password) {
+    choose("UserPopupMenu", row);
+    type("PassEditField", password);
+    click("LogPushButton");
+    return window_->session().signedIn() && window_->signedInShown();
+}
+
+bool GuiTest::signIn(const QString& name, const QString& password) {
+    const int row = control<QComboBox>("UserPopupMenu")->findText(name);
+    return row >= 2 && signIn(row, password);
+}
+
+void GuiTest::createUsers(const std::vector<std::string>& names, const std::string& password) {
+    auto& list = window_->session().installation();
+    for (const auto& name : names) {
+        if (!list.find(name)) {
+            ASSERT_EQ(list.createAccount(name, password, password).status,
+                      users::CreateStatus::Created)
+                << name;
+        }
+    }
+    window_->loadUsers();
+}
+
+void GuiTest::startSignedIn(const std::string& name, const std::string& password) {
+    if (!window_) {
+        start();
+    }
+    ASSERT_NO_FATAL_FAILURE(createUsers({name}, password));
+    ASSERT_TRUE(signIn(QString::fromStdString(name), QString::fromStdString(password)))
+        << "signing in as " << name;
+}
+
 void GuiTest::TearDown() {
     for (const auto& u : dialogs.unexpected()) {
         ADD_FAILURE() << "unexpected " << u.kind << " dialog: " << u.text;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 // Qt's strings in the messages of failed expectations.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -42,6 +44,18 @@ protected:
     void type(const char* name, const QString& text);
     void choose(const char* name, int row);
     bool commandEnabled(const char* name);
+
+    // Signs in through the login panel as a person does: chooses the row of "UserPopupMenu"
+    // (the users start at row 2), types the password and presses the log-in button. True when
+    // a user is signed in and the window shows it.
+    bool signIn(int row, const QString& password);
+    // The same for the user of that name; false when the popup does not list it.
+    bool signIn(const QString& name, const QString& password);
+    // Creates the users the folder lacks (all with password), through the core, and lists them
+    // in the popup. The window must be running.
+    void createUsers(const std::vector<std::string>& names, const std::string& password = "pw");
+    // Starts the window unless it runs, creates name unless the folder has it, and signs in.
+    void startSignedIn(const std::string& name = "ann", const std::string& password = "pw");
 
     void TearDown() override;
 

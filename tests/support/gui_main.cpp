@@ -1,5 +1,7 @@
 // main() of the GUI tests: one QApplication for the whole run, headless.
 
+#include "support/test_defaults.hpp"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -11,5 +13,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel Pro"));
     ::testing::InitGoogleTest(&argc, argv);
+    quorvel::test::installTestDefaults();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include "users/session.hpp"
 
 #include "store/cipher.hpp"
+#include "support/key_limits.hpp"
 #include "support/temp_dir.hpp"
 #include "text/text.hpp"
 
@@ -132,6 +133,7 @@ TEST_F(Users, ListsUsersInFileOrderEachWithAVerifier) {
 }
 
 TEST_F(Users, CreatedAccountsKeepVerifiersNeverPasswords) {
+    test::ProductionKeyDerivation production; // the limits the program writes
     create("Ann", "Correct Horse 1");
     create("Zoë", "Ünïcode pass");
     const auto plain = userFileDeciphered();

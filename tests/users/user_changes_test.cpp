@@ -5,6 +5,7 @@
 #include "store/cipher.hpp"
 #include "store/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/three_users.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,36 +41,11 @@ std::set<std::string> filesIn(const fs::path& dir) {
     return names;
 }
 
-records::Entry entry(const std::string& title, const std::string& value1) {
-    records::Entry e;
-    e.title = title;
-    e.category = "WebSites";
-    e.values = {value1, "pw-" + title, "www.example.org", "note " + title};
-    e.labels = {"Username:", "Password:", "Website Address:", "Notes:"};
-    return e;
-}
-
-// Three users (bob listed before anna, carl after her), anna and bob with entries.
-class UserChanges : public ::testing::Test {
+// The three users of support/three_users.hpp (bob listed before anna, carl after her), anna and
+// bob with entries.
+class UserChanges : public ::testing::Test, protected test::ThreeUsers {
 protected:
-    void SetUp() override { setUpUsers(dir.path()); }
-
-    static void setUpUsers(const fs::path& folder) {
-        Session s{store::Folder(folder)};
-        ASSERT_TRUE(s.installation().LoadQuorvel().ok);
-        for (const char* name : {"bob", "anna", "carl"}) {
-            ASSERT_EQ(s.installation()
-                          .createAccount(name, "pw-" + std::string(name), "pw-" + std::string(name))
-                          .status,
-                      users::CreateStatus::Created);
-        }
-        ASSERT_TRUE(s.login("anna", "pw-anna"));
-        // Value 1 of the first entry is the owner's own name: a rename must keep it.
-        ASSERT_TRUE(s.records().SavePassword(s.user(), entry("Mail", "anna")).ok);
-        ASSERT_TRUE(s.records().SavePassword(s.user(), entry("Bank", "a-1")).ok);
-        ASSERT_TRUE(s.login("bob", "pw-bob"));
-        ASSERT_TRUE(s.records().SavePassword(s.user(), entry("Shop", "bob")).ok);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(make(dir.path())); }
 
     // Signs in with the first of the passwords that works; the titles and values 1 the user then
     // sees, or nullopt when none works.
@@ -94,8 +70,6 @@ protected:
     }
 
     TempDir dir;
-    const std::vector<std::string> annaSees{"Mail=anna", "Bank=a-1"};
-    const std::vector<std::string> bobSees{"Shop=bob"};
 };
 
 } // namespace
@@ -241,7 +215,7 @@ protected:
     // Users, keys and verifiers are slow to make: they are made once and copied for each step.
     static void SetUpTestSuite() {
         snapshot_ = new TempDir;
-        setUpUsers(snapshot_->path());
+        ASSERT_NO_FATAL_FAILURE(make(snapshot_->path()));
         users::Installation list{store::Folder(snapshot_->path())};
         ASSERT_TRUE(list.LoadQuorvel().ok);
         verifiers_ = new std::vector<std::string>;

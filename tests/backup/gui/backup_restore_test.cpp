@@ -37,13 +37,6 @@ protected:
         click("OkPushButton");
         dialogs.clear();
     }
-    void signIn(const QString& name, const QString& password) {
-        auto* popup = control<QComboBox>("UserPopupMenu");
-        choose("UserPopupMenu", popup->findText(name));
-        type("PassEditField", password);
-        click("LogPushButton");
-        ASSERT_TRUE(window().signedInShown());
-    }
     QStringList users() {
         QStringList items;
         auto* popup = control<QComboBox>("UserPopupMenu");
@@ -120,7 +113,7 @@ TEST_F(BackupRestoreTest, RestoreAsksSignsOutReplacesTheFilesAndReloadsTheUsers)
     const std::string annUsers = read(places.current / "._Quorvel.enc");
     create("Bob", "pw2");
     ASSERT_EQ(users(), (QStringList{"Ann", "Bob"}));
-    signIn("Bob", "pw2");
+    ASSERT_TRUE(signIn("Bob", "pw2"));
 
     // A damaged archive is refused before anything is asked; Bob stays signed in.
     const fs::path damaged = places.temp / "damaged.zip";
@@ -158,7 +151,7 @@ TEST_F(BackupRestoreTest, RestoreAsksSignsOutReplacesTheFilesAndReloadsTheUsers)
     EXPECT_FALSE(window().commands().action(QStringLiteral("backup"))->isEnabled());
     // The files replaced were backed up first: Bob is in that archive.
     EXPECT_EQ(desktopFiles().size(), 2u);
-    signIn("Ann", "pw1");
+    ASSERT_TRUE(signIn("Ann", "pw1"));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// A window with ann signed in, for the document and note pages.
+// A window for the document and note pages (ann signs in with startSignedIn()).
 
 #include "support/gui_fixture.hpp"
 #include "users/session.hpp"
@@ -18,20 +18,6 @@ namespace quorvel::test {
 
 class CryptPageTest : public GuiTest {
 protected:
-    // Creates ann and signs her in through the login panel.
-    void signIn() {
-        start();
-        ASSERT_EQ(window().session().installation().createAccount("ann", "pw", "pw").status,
-                  users::CreateStatus::Created);
-        window().loadUsers();
-        auto* popup = control<QComboBox>("UserPopupMenu");
-        const int row = popup->findText(QStringLiteral("ann"));
-        ASSERT_GE(row, 0);
-        popup->setCurrentIndex(row);
-        type("PassEditField", QStringLiteral("pw"));
-        click("LogPushButton");
-        ASSERT_TRUE(window().session().signedIn());
-    }
     // Brings a page of the work panel to the front, as a click on its tab does.
     void showTab(const char* caption) {
         auto* tabs = window().workPanel()->tabBar();

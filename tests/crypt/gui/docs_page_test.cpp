@@ -30,7 +30,7 @@ protected:
         return out;
     }
     void signInOnPage() {
-        signIn();
+        startSignedIn();
         showTab(DocsPage::kTab);
         ASSERT_TRUE(visible("filesListBox"));
     }
@@ -114,7 +114,7 @@ TEST_F(DocsPageTest, AddRefusesDuplicatesAndRemoveKeepsNamesInStep) {
 }
 
 TEST_F(DocsPageTest, MissingSecondOfThreeAndAFileThatDoesNotDecipher) {
-    signIn();
+    startSignedIn();
     const fs::path a = doc("a.txt", "1"), b = doc("b.txt", "2"), c = doc("c.txt", "3");
     add(a);
     add(b);
@@ -139,7 +139,7 @@ TEST_F(DocsPageTest, MissingSecondOfThreeAndAFileThatDoesNotDecipher) {
 }
 
 TEST_F(DocsPageTest, EmptyListCompletesAtOnce) {
-    signIn();
+    startSignedIn();
     page().PushButton4_Action();
     ASSERT_TRUE(waitFor([&] { return !page().running(); }));
     EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"Encryption complete..."}));
@@ -184,7 +184,7 @@ TEST_F(SlowRun, ShowsProgressStaysResponsiveAndStops) {
 }
 
 TEST_F(SlowRun, SignOutStopsTheRunAndEmptiesTheList) {
-    signIn();
+    startSignedIn();
     add(doc("big.txt", std::string(8u << 20, 'y')));
     slowDown();
     click("PushButton4");

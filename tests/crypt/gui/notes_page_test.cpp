@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(NotesPageTest, SaveNewOpenEncryptGivesTheNoteBack) {
-    signIn();
+    startSignedIn();
     const QString text = QStringLiteral("Locker 12 \\par {code}\nsecond line — naïve\n\n");
     note()->setPlainText(text);
     const fs::path file = root / "docs" / "note";
@@ -85,7 +85,7 @@ TEST_F(NotesPageTest, SaveNewOpenEncryptGivesTheNoteBack) {
 }
 
 TEST_F(NotesPageTest, NotesAndDocumentsAreInterchangeable) {
-    signIn();
+    startSignedIn();
     note()->setPlainText(QStringLiteral("a note\nfor the desktop"));
     fs::create_directories(root / "docs");
     saveAs(root / "docs" / "untitled");
@@ -112,7 +112,7 @@ TEST_F(NotesPageTest, NotesAndDocumentsAreInterchangeable) {
 }
 
 TEST_F(NotesPageTest, AFileThatDoesNotDecipherLeavesTheNoteAsItWas) {
-    signIn();
+    startSignedIn();
     note()->setPlainText(QStringLiteral("keep me"));
     openEncrypt(doc("plain.txt", "never enciphered"));
     EXPECT_EQ(noteText(), "keep me");
@@ -122,7 +122,7 @@ TEST_F(NotesPageTest, AFileThatDoesNotDecipherLeavesTheNoteAsItWas) {
 }
 
 TEST_F(NotesPageTest, OpenAndDropReadRichTextAndPlainText) {
-    signIn();
+    startSignedIn();
     open(doc("letter.rtf", "{\\rtf1\\ansi Dear Ann,\\par See you.\\par}"));
     EXPECT_EQ(noteText(), "Dear Ann,\nSee you.\n");
     open(doc("path.txt", "C:\\dir\\file\r\n{braces}\ncaf\xE9"));
@@ -136,7 +136,7 @@ TEST_F(NotesPageTest, OpenAndDropReadRichTextAndPlainText) {
 }
 
 TEST_F(NotesPageTest, SignOutEmptiesTheNote) {
-    signIn();
+    startSignedIn();
     note()->setPlainText(QStringLiteral("private"));
     window().signOut(app::SessionEvent::AutoLogout);
     EXPECT_TRUE(noteText().isEmpty());

@@ -25,14 +25,7 @@ const records::Labels kCardLabels{"Card Type:", "Card Number:", "Exp Date:", "No
 class PrintingTest : public GuiTest {
 protected:
     void signInWith(const std::vector<records::Entry>& entries) {
-        start();
-        ASSERT_EQ(window().session().installation().createAccount("ann", "pw", "pw").status,
-                  users::CreateStatus::Created);
-        window().loadUsers();
-        choose("UserPopupMenu", 2);
-        type("PassEditField", "pw");
-        click("LogPushButton");
-        ASSERT_TRUE(window().session().signedIn());
+        ASSERT_NO_FATAL_FAILURE(startSignedIn());
         auto& s = window().session();
         for (const auto& e : entries) {
             ASSERT_TRUE(s.records().SavePassword(s.user(), e).ok);

@@ -45,18 +45,6 @@ void wait(int ms) {
 
 class RecordsExtrasTest : public GuiTest {
 protected:
-    void signIn() {
-        start();
-        if (!window().session().installation().find("ann")) {
-            ASSERT_EQ(window().session().installation().createAccount("ann", "pw", "pw").status,
-                      users::CreateStatus::Created);
-            window().loadUsers();
-        }
-        choose("UserPopupMenu", 2);
-        type("PassEditField", "pw");
-        click("LogPushButton");
-        ASSERT_TRUE(window().session().signedIn());
-    }
     void add(const std::string& title, const std::string& user, const std::string& password,
              const std::string& url, const std::string& category = "WebSites") {
         auto& s = window().session();
@@ -85,7 +73,7 @@ protected:
 };
 
 TEST_F(RecordsExtrasTest, CopiedPasswordIsSecretAndClearsItself) {
-    signIn();
+    startSignedIn();
     add("Mail", "ann@example.org", "s3cret", "https://mail.example");
     tab().signedIn();
     extras().clipboard().setClearDelay(std::chrono::milliseconds(60));
@@ -135,7 +123,8 @@ TEST_F(RecordsExtrasTest, CopiedPasswordIsSecretAndClearsItself) {
     // Quitting clears it too. (The menus belong to their fields.)
     userMenu.reset();
     passwordMenu.reset();
-    signIn();
+    start(); // a new window on the same folder
+    startSignedIn();
     extras().copyValue(1);
     EXPECT_EQ(clipboardText(), "s3cret");
     window_->close();
@@ -144,7 +133,7 @@ TEST_F(RecordsExtrasTest, CopiedPasswordIsSecretAndClearsItself) {
 }
 
 TEST_F(RecordsExtrasTest, GeneratorFillsThePasswordWhileAdding) {
-    signIn();
+    startSignedIn();
     click("PassAddPushButton");
     std::unique_ptr<QMenu> menu(extras().contextMenu(1));
     QAction* generate = menuAction(menu.get(), "GeneratePassword");
@@ -167,7 +156,7 @@ TEST_F(RecordsExtrasTest, GeneratorFillsThePasswordWhileAdding) {
 }
 
 TEST_F(RecordsExtrasTest, FindFiltersTheListedRowsAndEscapeRestoresThem) {
-    signIn();
+    startSignedIn();
     add("Crédit Agricole", "ÉLODIE", "x", "https://ca.fr");
     add("Mail", "bob", "x", "https://élodie.example");
     add("Zoo", "keeper", "x", "");
@@ -215,7 +204,7 @@ TEST_F(RecordsExtrasTest, FindFiltersTheListedRowsAndEscapeRestoresThem) {
 TEST_F(RecordsExtrasTest, CsvExportAndImportFromTheFileMenu) {
     EXPECT_FALSE(GuiTest::start().commands().action("ImportCSV")->isEnabled());
     window_.reset();
-    signIn();
+    startSignedIn();
     EXPECT_TRUE(commandEnabled("ImportCSV"));
     EXPECT_TRUE(commandEnabled("ExportCSV"));
     EXPECT_EQ(window().commands().action("ImportCSV")->text(), "Import CSV…");
@@ -290,7 +279,7 @@ TEST_F(RecordsExtrasTest, KeePassDatabaseFromTheFileMenu) {
 }
 
 TEST_F(RecordsExtrasTest, EntriesOfTheCommandLineToolShowInTheWindowAndBack) {
-    signIn();
+    startSignedIn();
     test::CliRunner cli;
     cli.setEnv("QUORVEL_DATA_DIR", places.current.string());
     auto r = cli.as("ann", "pw", {"add", "--title", "From CLI", "--username", "u1"}, "p1\n");

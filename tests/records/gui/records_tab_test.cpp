@@ -52,17 +52,6 @@ struct Seed {
 
 class RecordsTabTest : public GuiTest {
 protected:
-    // Starts the window and signs in as ann (one key derivation).
-    void signIn() {
-        start();
-        ASSERT_EQ(window().session().installation().createAccount("ann", "pw", "pw").status,
-                  users::CreateStatus::Created);
-        window().loadUsers();
-        choose("UserPopupMenu", 2);
-        type("PassEditField", "pw");
-        click("LogPushButton");
-        ASSERT_TRUE(window().session().signedIn());
-    }
     // Stores entries through the core, then runs the tab's part of sign-in again, as a fresh
     // sign-in of ann would.
     void seed(const std::vector<Seed>& entries) {
@@ -183,7 +172,7 @@ const std::vector<Seed> kThree{
 } // namespace
 
 TEST_F(RecordsTabTest, SignInShowsTheFirstTitleUnderItsOwnLabelsAndCategory) {
-    signIn();
+    startSignedIn();
     EXPECT_TRUE(column(0).isEmpty());
     seed(kThree);
 
@@ -220,7 +209,7 @@ TEST_F(RecordsTabTest, SignInShowsTheFirstTitleUnderItsOwnLabelsAndCategory) {
 }
 
 TEST_F(RecordsTabTest, ModeTableOfBrowsingAddingAndEditing) {
-    signIn();
+    startSignedIn();
     seed({kThree[0]});
     const auto en = [&](const char* n) { return enabled(n); };
     const auto sh = [&](const char* n) { return visible(n); };
@@ -328,7 +317,7 @@ TEST_F(RecordsTabTest, ModeTableOfBrowsingAddingAndEditing) {
 }
 
 TEST_F(RecordsTabTest, ShowAndHideRevealAndMaskThePassword) {
-    signIn();
+    startSignedIn();
     seed({kThree[0]});
     EXPECT_TRUE(masked());
     EXPECT_FALSE(enabled("PasswordEditField"));
@@ -352,7 +341,7 @@ TEST_F(RecordsTabTest, ShowAndHideRevealAndMaskThePassword) {
 }
 
 TEST_F(RecordsTabTest, DoneOfAnAddRefusesBlankAndTakenTitlesAndStoresTheRest) {
-    signIn();
+    startSignedIn();
     seed({kThree[0], kThree[1]}); // zeta (WebSites), Alpha (Credit Cards)
 
     // With the filter on "Credit Cards", zeta is hidden but still taken.
@@ -427,7 +416,7 @@ TEST_F(RecordsTabTest, DoneOfAnAddRefusesBlankAndTakenTitlesAndStoresTheRest) {
 }
 
 TEST_F(RecordsTabTest, EditStoresTheChosenCategoryOrKeepsTheStoredOne) {
-    signIn();
+    startSignedIn();
     // "Gone" is a category no menu offers (a custom category removed since).
     seed({{"Bank Accounts", {"acct", "p1", "https://a.example", "a", ""}, kBankLabels},
           {"Gone", {"m", "p2", "site", "b", ""}, {"Member:", "PIN:", "Site:", "Notes:"}},
@@ -474,7 +463,7 @@ TEST_F(RecordsTabTest, EditStoresTheChosenCategoryOrKeepsTheStoredOne) {
 }
 
 TEST_F(RecordsTabTest, FilterAndRemove) {
-    signIn();
+    startSignedIn();
     seed({kThree[0],
           kThree[1],
           kThree[2],
@@ -516,7 +505,7 @@ TEST_F(RecordsTabTest, FilterAndRemove) {
 }
 
 TEST_F(RecordsTabTest, RowsArePaintedInStripesWithTheSelectionInStrongBlue) {
-    signIn();
+    startSignedIn();
     seed({kThree[0], kThree[1], kThree[2]});
     QApplication::processEvents();
     const auto colourAt = [&](int row) {
@@ -559,7 +548,7 @@ TEST_F(RecordsTabTest, RowsArePaintedInStripesWithTheSelectionInStrongBlue) {
 }
 
 TEST_F(RecordsTabTest, ClickingTheAddressOpensOnlyWebAddressesAndOnlyWhileBrowsing) {
-    signIn();
+    startSignedIn();
     seed({kThree[0]});
     struct Case {
         const char* text;
@@ -601,7 +590,7 @@ TEST_F(RecordsTabTest, ClickingTheAddressOpensOnlyWebAddressesAndOnlyWhileBrowsi
 }
 
 TEST_F(RecordsTabTest, MigrationAtSignInShowsTheMessageAndAsksToQuit) {
-    signIn();
+    startSignedIn();
     auto& s = window().session();
     std::string shared;
     for (const char* v : {"ann", "WebSites", "u", "p", "www.x.org", "old", "n"}) {
@@ -668,7 +657,7 @@ QStringList items(QComboBox* combo) {
 } // namespace
 
 TEST_F(RecordsTabTest, AddCategoryRefusesBadNamesThenStoresFiveRowsAndOffersTheLabels) {
-    signIn();
+    startSignedIn();
     seed({kThree[0]});
     // An add in progress goes on through the command.
     click("PassAddPushButton");
@@ -715,7 +704,7 @@ TEST_F(RecordsTabTest, AddCategoryRefusesBadNamesThenStoresFiveRowsAndOffersTheL
 }
 
 TEST_F(RecordsTabTest, RemoveCategoryAsksAndKeepsTheEntriesItsCategoryNames) {
-    signIn();
+    startSignedIn();
     {
         std::ofstream out(places.current / "._cate");
         out << "Club\nMember:\nBlank\nBlank\nNotes:\nGym\nBadge:\nBlank\nBlank\nBlank\n";

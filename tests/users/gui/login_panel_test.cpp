@@ -61,11 +61,6 @@ protected:
                !visible("ConPassStaticText") && !visible("OkPushButton") &&
                !visible("CancelPushButton") && visible("UserPopupMenu") && visible("LogPushButton");
     }
-    void signIn(int entry, const QString& password) {
-        choose("UserPopupMenu", entry);
-        type("PassEditField", password);
-        click("LogPushButton");
-    }
 };
 
 } // namespace

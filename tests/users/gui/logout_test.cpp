@@ -29,12 +29,6 @@ protected:
         }
         start();
     }
-    void signIn() {
-        choose("UserPopupMenu", 2);
-        type("PassEditField", "pw");
-        click("LogPushButton");
-        ASSERT_TRUE(window().signedInShown());
-    }
     // One firing of the window's LogoutTimer.
     void fire() { QMetaObject::invokeMethod(window().logoutTimer(), "timeout"); }
     QString shownTime() {
@@ -48,7 +42,7 @@ TEST_F(LogoutTest, AutoLogoutFiresOnceAfterTheAppliedTime) {
     startWith("1\n/b\nno\n");
     EXPECT_EQ(window().logoutTimer()->interval(), 60000);
     EXPECT_EQ(shownTime(), "1 min");
-    signIn();
+    ASSERT_TRUE(signIn("ann", "pw"));
     window().session().records().clear();
 
     fire();
@@ -63,7 +57,7 @@ TEST_F(LogoutTest, AutoLogoutFiresOnceAfterTheAppliedTime) {
     EXPECT_EQ(control<QComboBox>("UserPopupMenu")->currentIndex(), 2);
 
     // Disarmed by its own firing: later firings leave the next session alone.
-    signIn();
+    ASSERT_TRUE(signIn("ann", "pw"));
     fire();
     fire();
     EXPECT_TRUE(window().signedInShown());
@@ -89,7 +83,7 @@ TEST_F(LogoutTest, ArmedTimerResetsTheLoginPanelWhenNobodyIsSignedIn) {
 TEST_F(LogoutTest, WithoutPrefsNothingIsEverLoggedOut) {
     startWith(nullptr);
     EXPECT_EQ(window().logoutTimer()->interval(), 1000);
-    signIn();
+    ASSERT_TRUE(signIn("ann", "pw"));
     for (int i = 0; i < 5; ++i) {
         fire();
     }
@@ -131,7 +125,7 @@ TEST_F(LogoutTest, EachSignOutPathSwitchesItsOwnCommands) {
     };
     for (const auto& p : paths) {
         SCOPED_TRACE(static_cast<int>(p.path));
-        signIn();
+        ASSERT_TRUE(signIn("ann", "pw"));
         window().signOut(p.path);
         EXPECT_FALSE(window().session().signedIn());
         EXPECT_FALSE(enabled("LogoutCheckBox"));

@@ -1,4 +1,5 @@
 #include "support/gui_fixture.hpp"
+#include "support/three_users.hpp"
 
 #include "prefs/gui/pref_window.hpp"
 #include "users/gui/login_panel.hpp"
@@ -23,36 +24,18 @@ records::Entry entry(const std::string& title) {
     return e;
 }
 
-// Three users, bob listed first; anna has two entries.
+// The three users of support/three_users.hpp, bob listed first; anna has two entries.
 class UsersPageTest : public GuiTest {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(places.current);
-        users::Session s{store::Folder(places.current)};
-        ASSERT_TRUE(s.installation().LoadQuorvel().ok);
-        for (const char* name : {"bob", "anna", "carl"}) {
-            ASSERT_EQ(s.installation()
-                          .createAccount(name, "pw-" + std::string(name), "pw-" + std::string(name))
-                          .status,
-                      users::CreateStatus::Created);
-        }
-        ASSERT_TRUE(s.login("anna", "pw-anna"));
-        ASSERT_TRUE(s.records().SavePassword(s.user(), entry("Mail")).ok);
-        ASSERT_TRUE(s.records().SavePassword(s.user(), entry("Bank")).ok);
+        ASSERT_NO_FATAL_FAILURE(test::ThreeUsers::make(places.current));
         start();
     }
 
-    // Signs in through the login panel; true when the signed-in state was entered.
-    bool signIn(const QString& name, const QString& password) {
-        auto* popup = control<QComboBox>("UserPopupMenu");
-        const int entry = popup->findText(name);
-        if (entry < 2) {
-            return false;
-        }
-        choose("UserPopupMenu", entry);
-        type("PassEditField", password);
-        click("LogPushButton");
-        if (!window().signedInShown()) {
+    // Signs in through the login panel and shows the "Users" tab; true when signed in.
+    bool signInToUsersTab(const QString& name, const QString& password) {
+        if (!signIn(name, password)) {
             return false;
         }
         window().workPanel()->setCurrentIndex(3); // the "Users" tab
@@ -87,7 +70,7 @@ protected:
 } // namespace
 
 TEST_F(UsersPageTest, PasswordChangeThenOnlyTheNewPasswordSignsIn) {
-    ASSERT_TRUE(signIn("anna", "pw-anna"));
+    ASSERT_TRUE(signInToUsersTab("anna", "pw-anna"));
     EXPECT_EQ(listed(), (QStringList{"bob", "anna", "carl"}));
     EXPECT_EQ(text("UsernameEditField"), "bob"); // row 0 is chosen at sign-in
 
@@ -154,14 +137,14 @@ TEST_F(UsersPageTest, PasswordChangeThenOnlyTheNewPasswordSignsIn) {
         window().session().records().SavePassword(window().session().user(), entry("Shop")).ok);
 
     logout();
-    EXPECT_FALSE(signIn("anna", "pw-anna"));
-    ASSERT_TRUE(signIn("anna", "Fresh"));
+    EXPECT_FALSE(signInToUsersTab("anna", "pw-anna"));
+    ASSERT_TRUE(signInToUsersTab("anna", "Fresh"));
     EXPECT_EQ(entriesShown(), 3u);
     EXPECT_TRUE(dialogs.unexpected().empty());
 }
 
 TEST_F(UsersPageTest, RenameSignsOutAndKeepsRecordsUnderTheNewName) {
-    ASSERT_TRUE(signIn("anna", "pw-anna"));
+    ASSERT_TRUE(signInToUsersTab("anna", "pw-anna"));
     select("anna");
     click("UserEditPushButton");
     EXPECT_EQ(switcher(), 2);
@@ -193,12 +176,12 @@ TEST_F(UsersPageTest, RenameSignsOutAndKeepsRecordsUnderTheNewName) {
     EXPECT_FALSE(commandEnabled("BackupToolbar"));
     EXPECT_TRUE(commandEnabled("P"));
 
-    ASSERT_TRUE(signIn("annie", "pw-anna"));
+    ASSERT_TRUE(signInToUsersTab("annie", "pw-anna"));
     EXPECT_EQ(entriesShown(), 2u);
 }
 
 TEST_F(UsersPageTest, RenamingAnotherUserNeedsTheirPasswordAndLeavesOurRecords) {
-    ASSERT_TRUE(signIn("anna", "pw-anna"));
+    ASSERT_TRUE(signInToUsersTab("anna", "pw-anna"));
     select("bob");
     click("UserEditPushButton");
     type("UserConfirmEditField", "pw-anna"); // the signed-in user's password is not bob's
@@ -212,14 +195,14 @@ TEST_F(UsersPageTest, RenamingAnotherUserNeedsTheirPasswordAndLeavesOurRecords) 
     type("UsernameEditField", "robert");
     click("DonePushButton");
     EXPECT_FALSE(window().signedInShown());
-    ASSERT_TRUE(signIn("robert", "pw-bob"));
+    ASSERT_TRUE(signInToUsersTab("robert", "pw-bob"));
     logout();
-    ASSERT_TRUE(signIn("anna", "pw-anna"));
+    ASSERT_TRUE(signInToUsersTab("anna", "pw-anna"));
     EXPECT_EQ(entriesShown(), 2u);
 }
 
 TEST_F(UsersPageTest, RemovalOfAnEarlierUserOfSelfAndOfTheLast) {
-    ASSERT_TRUE(signIn("anna", "pw-anna"));
+    ASSERT_TRUE(signInToUsersTab("anna", "pw-anna"));
     // bob, listed before anna: the session stays on anna's files.
     select("bob");
     click("UserDelPushButton");
@@ -257,7 +240,7 @@ TEST_F(UsersPageTest, RemovalOfAnEarlierUserOfSelfAndOfTheLast) {
     EXPECT_EQ(control<QComboBox>("UserPopupMenu")->currentIndex(), 2); // carl, the only one
 
     // The last user: "._code" goes, and the next load makes a new one.
-    ASSERT_TRUE(signIn("carl", "pw-carl"));
+    ASSERT_TRUE(signInToUsersTab("carl", "pw-carl"));
     select("carl");
     click("UserDelPushButton");
     type("UserConfirmEditField", "pw-carl");
@@ -270,7 +253,7 @@ TEST_F(UsersPageTest, RemovalOfAnEarlierUserOfSelfAndOfTheLast) {
 }
 
 TEST_F(UsersPageTest, SignOutWhileTheQuestionIsOpenRemovesNothing) {
-    ASSERT_TRUE(signIn("anna", "pw-anna"));
+    ASSERT_TRUE(signInToUsersTab("anna", "pw-anna"));
     select("bob");
     click("UserDelPushButton");
     type("UserConfirmEditField", "pw-bob");
