@@ -207,7 +207,6 @@ struct Pairing {
 class TwoPrograms : public ::testing::TestWithParam<Pairing> {
 protected:
     void SetUp() override {
-        store::UserSecret::setLimitsForTests(1, 8u << 20);
         fs::create_directories(data());
         users::Session setup{store::Folder(data())};
         ASSERT_TRUE(setup.installation().LoadQuorvel().ok);
@@ -229,7 +228,6 @@ protected:
         ASSERT_TRUE(made.ok);
         archive_ = made.archive;
     }
-    void TearDown() override { store::UserSecret::setLimitsForTests(0, 0); }
 
     fs::path data() const { return dir / "data"; }
 
