@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     qt6-base-dev libgl-dev libqt6svg6 qt6-tools-dev qt6-l10n-tools
     libsodium-dev libicu-dev libzip-dev
     libargon2-dev libssl-dev zlib1g-dev libxml2-dev keepassxc python3-pykeepass

@@ -13,10 +13,15 @@ if ! command -v clang++ >/dev/null; then
     echo "fuzz.sh: clang++ is not installed; fuzzing skipped"
     exit 0
 fi
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [ ! -f "$build/build.ninja" ]; then
     CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUORVEL_FUZZ=ON -DQUORVEL_BUILD_GUI=OFF -DQUORVEL_BUILD_TESTS=OFF \
-        -DQUORVEL_BUILD_BENCH=OFF
+        -DQUORVEL_BUILD_BENCH=OFF "${launcher[@]}"
 fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

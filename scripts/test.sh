@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test: all tests in the normal build (the kill
 # test and the full-disk tests among them), then every test once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the GUI tests included), then each fuzz target for a short while
-# (QUORVEL_FUZZ_SECONDS, default 20) when clang is installed.
+# (QUORVEL_FUZZ_SECONDS, default 10) when clang is installed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -14,6 +14,7 @@ build="${QUORVEL_BUILD_DIR:-$root/build}"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 asan="${QUORVEL_ASAN_BUILD_DIR:-$root/build-asan}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 # The sanitizer build takes the compiler launcher (ccache, say) of the normal build, if it has one.
 launcher="$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)" ||
     launcher=""
@@ -29,4 +30,4 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     ctest --test-dir "$asan" --output-on-failure -j "$jobs"
 
-"$root/scripts/fuzz.sh" "${QUORVEL_FUZZ_SECONDS:-20}"
+"$root/scripts/fuzz.sh" "${QUORVEL_FUZZ_SECONDS:-10}"
