@@ -124,7 +124,7 @@ TEST_F(SessionChangesTest, ALongNameIsElidedWithTheWholeNameAsToolTip) {
 }
 
 TEST_F(SessionChangesTest, AGrownWindowGivesItsRoomToTheListsAndTextFields) {
-    signIn({"ann"});
+    startSignedIn("ann");
     QWidget* content = window().centralWidget();
     struct Place {
         const char* name;

@@ -245,7 +245,7 @@ TEST_F(RecordsExtrasTest, CsvExportAndImportFromTheFileMenu) {
 }
 
 TEST_F(RecordsExtrasTest, KeePassDatabaseFromTheFileMenu) {
-    signIn();
+    startSignedIn();
     EXPECT_TRUE(commandEnabled("ImportKDBX"));
     EXPECT_EQ(window().commands().action("ImportKDBX")->text(), "Import KeePass Database...");
     const auto path = root / "vault.kdbx";
