@@ -148,6 +148,11 @@ void BM_EditAt10k(benchmark::State& state) {
         ::waitpid(reloader, nullptr, 0);
     }
 }
-BENCHMARK(BM_EditAt10k)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EditAt10k)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -232,8 +232,7 @@ std::optional<std::vector<ImportRow>> csvRows(std::string_view csv, const Catego
     }
     std::vector<ImportRow> rows;
     if (table->rows.empty()) {
-        error = csv_text::kUnknownLayout;
-        return std::nullopt;
+        return rows; // an empty file: nothing to import, as before
     }
     const auto& header = table->rows.front();
     auto columnOf = [&](std::string_view name) -> std::optional<size_t> {

@@ -187,7 +187,8 @@ void storeEntries(const vault::User* user, RecordBook& book, std::vector<Planned
                 if (changed && book.titleTaken(e.title)) {
                     const std::string quoted = plan[k].where + ", title \"" + e.title + "\"";
                     if (options.skipExisting) {
-                        report.skipped.push_back(quoted + ": " + std::string(import_text::kSkipped));
+                        report.skipped.push_back(quoted + ": " +
+                                                 std::string(import_text::kSkipped));
                     } else {
                         report.refused.push_back(quoted + ": " +
                                                  std::string(record_text::kTitleRefused));

@@ -113,6 +113,11 @@ protected:
         }
         for (size_t i = 0; i < controls.size(); ++i) {
             for (size_t j = i + 1; j < controls.size(); ++j) {
+                // A panel holds its own controls: that is no overlap.
+                if (controls[i]->isAncestorOf(controls[j]) ||
+                    controls[j]->isAncestorOf(controls[i])) {
+                    continue;
+                }
                 const QRect a(controls[i]->mapTo(root, QPoint(0, 0)), controls[i]->size());
                 const QRect b(controls[j]->mapTo(root, QPoint(0, 0)), controls[j]->size());
                 if (a.intersects(b)) {

@@ -18,6 +18,9 @@ using quorvel::test::GuiTest;
 
 namespace {
 
+// A password strong enough that creating an account asks nothing about it.
+constexpr const char* kStrong = "vX9#qLm2$Rt7!pWz";
+
 class KeyboardAccessTest : public GuiTest {
 protected:
     void SetUp() override {
@@ -145,8 +148,8 @@ TEST_F(KeyboardAccessTest, ReturnPressesTheFocusedButtonAndArrowsOpenAClosedPopu
     // Return on the focused "OK" of the creation controls creates the account.
     choose("UserPopupMenu", 1);
     type("UserEditField", "cleo");
-    type("PassEditField", "pw");
-    type("ConPassEditField", "pw");
+    type("PassEditField", kStrong);
+    type("ConPassEditField", kStrong);
     auto* ok = control<QPushButton>("OkPushButton");
     ok->setFocus();
     press(ok, Qt::Key_Return);
@@ -155,8 +158,8 @@ TEST_F(KeyboardAccessTest, ReturnPressesTheFocusedButtonAndArrowsOpenAClosedPopu
     // Return in the confirmation field is "OK" too.
     choose("UserPopupMenu", 1);
     type("UserEditField", "dora");
-    type("PassEditField", "pw");
-    type("ConPassEditField", "pw");
+    type("PassEditField", kStrong);
+    type("ConPassEditField", kStrong);
     press(control<QLineEdit>("ConPassEditField"), Qt::Key_Return);
     EXPECT_EQ(popup->findText("dora"), 5);
 

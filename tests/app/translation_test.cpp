@@ -22,6 +22,9 @@ using quorvel::test::GuiTest;
 
 namespace {
 
+// A password strong enough that creating an account asks nothing about it.
+constexpr const char* kStrong = "vX9#qLm2$Rt7!pWz";
+
 class TranslationTest : public GuiTest {
 protected:
     ~TranslationTest() override {
@@ -60,8 +63,8 @@ TEST_F(TranslationTest, LanguageDeShowsTheWindowInGerman) {
     // A message of the core, translated where it is shown.
     choose("UserPopupMenu", 1);
     type("UserEditField", "ANN");
-    type("PassEditField", "pw");
-    type("ConPassEditField", "pw");
+    type("PassEditField", kStrong);
+    type("ConPassEditField", kStrong);
     click("OkPushButton");
     EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"Dieser Name ist bereits vergeben."}));
 

@@ -25,6 +25,9 @@ using quorvel::test::GuiTest;
 
 namespace {
 
+// A password strong enough that creating an account asks nothing about it.
+constexpr const char* kStrong = "vX9#qLm2$Rt7!pWz";
+
 class WindowCareTest : public GuiTest {
 protected:
     void createUsers(std::initializer_list<const char*> names) {
@@ -130,8 +133,8 @@ TEST_F(WindowCareTest, ARefusedNameIsSelectedSoThatTypingReplacesIt) {
     choose("UserPopupMenu", 1);
     auto* name = control<QLineEdit>("UserEditField");
     QTest::keyClicks(name, "ANN");
-    type("PassEditField", "pw");
-    type("ConPassEditField", "pw");
+    type("PassEditField", kStrong);
+    type("ConPassEditField", kStrong);
     click("OkPushButton");
     EXPECT_EQ(dialogs.messages(), (std::vector<std::string>{"Name has already been taken."}));
 

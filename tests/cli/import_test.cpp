@@ -74,12 +74,13 @@ TEST_F(CliImport, KeePassDatabaseWithGroupsCodesAndAttributes) {
     EXPECT_EQ(r.out, "Imported 5 entries.\n"
                      "Renamed: Entry \"Social/Sub/github\", title \"github\": imported as "
                      "\"github (2)\", an earlier row has this title.\n");
-    // The root group is no category; "Credit Cards" is one, the other groups are not.
+    // The root group is no category; "Credit Cards" is one, the other groups are not. (The
+    // columns are aligned by display width: the two CJK characters take two columns each.)
     EXPECT_EQ(as({"ls"}).out, "Bank of 東京  WebSites\n"
-                              "GitHub      WebSites\n"
-                              "github (2)  WebSites\n"
-                              "Top         WebSites\n"
-                              "Visa        Credit Cards\n");
+                              "GitHub        WebSites\n"
+                              "github (2)    WebSites\n"
+                              "Top           WebSites\n"
+                              "Visa          Credit Cards\n");
     CliResult visa = as({"show", "Visa", "--show-password", "--json"});
     EXPECT_THAT(visa.out, HasSubstr("{\"label\": \"Card Type:\", \"value\": \"VISA\"}"));
     EXPECT_THAT(visa.out, HasSubstr("{\"label\": \"Card Number:\", \"value\": \"4111 1111\"}"));
@@ -114,10 +115,10 @@ TEST_F(CliImport, CreatedCategoriesAreNamedAfterTheLastGroupOnly) {
     ASSERT_EQ(r.code, 0) << r;
     EXPECT_THAT(r.out, HasSubstr("Created the category \"Old\".\n"));
     EXPECT_EQ(as({"ls"}).out, "Bank of 東京  Old\n"
-                              "GitHub      Social\n"
-                              "github (2)  Sub\n"
-                              "Top         WebSites\n"
-                              "Visa        Credit Cards\n");
+                              "GitHub        Social\n"
+                              "github (2)    Sub\n"
+                              "Top           WebSites\n"
+                              "Visa          Credit Cards\n");
 }
 
 TEST_F(CliImport, RefusedDatabasesImportNothing) {

@@ -76,10 +76,16 @@ PrefWindow::PrefWindow(PageContext& context, QTimer* logoutTimer, QWidget* paren
     time_->setText(q(kOff)); // the slider starts at 0
 
     lock_ = new LockPanel(this);
-    lock_->setGeometry(0, kLockTop, kWindowSize.width(), kLockHeight);
     lock_->setFont(form_.widget(QStringLiteral("StaticText3"))->font()); // as the window's labels
+    // Below the update check and as large as its texts need at the window's font.
+    const int lockTop = std::max(scaled(kLockTop), update_->geometry().bottom() + scaled(4));
+    const int lockHeight = std::max(scaled(kLockHeight), lock_->sizeHint().height());
+    const int width = std::max(scaled(kWindowSize.width()), lock_->sizeHint().width());
+    lock_->setGeometry(0, lockTop, width, lockHeight);
     QWidget* done = form_.widget(QStringLiteral("PushButton1"));
-    done->move(done->x(), done->y() + kLockHeight);
+    const int doneShift = lockTop + lockHeight - scaled(kLockTop);
+    done->move(done->x(), done->y() + doneShift);
+    setFixedSize(width, scaled(kWindowSize.height()) + doneShift);
 
     connect(slider_, &QSlider::valueChanged, this, &PrefWindow::Slider1_ValueChanged);
     connect(form_.get<QPushButton>(QStringLiteral("PushButton1")), &QPushButton::clicked, this,
