@@ -56,6 +56,25 @@ TEST_F(RecordsTest, MigrationMovesTheUsersEntriesOfTheSharedFileWithFourLabelsEa
     EXPECT_EQ(dir.read(indexFileName("bob")), "");
 }
 
+TEST_F(RecordsTest, MigrationWithOnlyAnotherUsersEntriesWritesAnEmptyIndexAndDoesNotQuit) {
+    // The shared file of an earlier release holds one entry, of bob's: under anna's key it
+    // reads as a damaged entry, which is not hers to move.
+    const auto bob = userNamed("bob", 3);
+    std::string shared;
+    for (const auto& line : entryLines("bob", "WebSites", "Bob's")) {
+        shared += bob->encrypt(line) + "\n";
+    }
+    dir.write(kSharedRecordFile, shared);
+    const Outcome out = book.IndexData(anna.get());
+    EXPECT_TRUE(out.ok);
+    EXPECT_TRUE(out.messages.empty());
+    EXPECT_FALSE(out.quitRequested);
+    EXPECT_TRUE(store::exists(dir / indexName()));
+    EXPECT_EQ(dir.read(indexName()), "");
+    EXPECT_FALSE(store::exists(dir / recordName()));
+    EXPECT_EQ(dir.read(kSharedRecordFile), shared);
+}
+
 TEST_F(RecordsTest, MigrationKeepsEntriesTheUsersOwnFileAlreadyHolds) {
     writeFiles({entryLines(user(), "Credit Cards", "Own")}, {});
     store::removeFile(dir / indexName());
