@@ -54,12 +54,6 @@ protected:
         start();
         lock().setClock([this] { return now; });
     }
-    void signIn() {
-        choose("UserPopupMenu", 2);
-        type("PassEditField", "pw");
-        click("LogPushButton");
-        ASSERT_TRUE(window().session().signedIn());
-    }
     app::AwayLock& lock() { return window().awayLock(); }
     prefs::gui::LockPanel& panel() { return window().prefWindow().lockPanel(); }
 
@@ -70,7 +64,7 @@ TEST_F(AwayLockTest, InactivitySignsOutInEverySessionAndActivityRestartsTheCount
     startWithUser("2\nno\n");
     EXPECT_EQ(lock().idleMinutes(), 2);
     EXPECT_EQ(panel().minutesBox()->text(), "2 min");
-    signIn();
+    ASSERT_TRUE(signIn(2, "pw"));
 
     now += 119s;
     lock().check();
@@ -102,7 +96,7 @@ TEST_F(AwayLockTest, InactivitySignsOutInEverySessionAndActivityRestartsTheCount
 
     // The second session of the run.
     now += 1h;
-    signIn();
+    ASSERT_TRUE(signIn(2, "pw"));
     now += 1min;
     lock().check();
     EXPECT_TRUE(window().session().signedIn());
@@ -112,7 +106,7 @@ TEST_F(AwayLockTest, InactivitySignsOutInEverySessionAndActivityRestartsTheCount
 
     // Off: nothing happens however long.
     panel().minutesBox()->setValue(0);
-    signIn();
+    ASSERT_TRUE(signIn(2, "pw"));
     now += 10h;
     lock().check();
     EXPECT_TRUE(window().session().signedIn());
@@ -201,7 +195,7 @@ TEST_F(AwayLockTest, ScreenLockAndSleepSignalsSignOutThroughDBus) {
         return !window().session().signedIn();
     };
 
-    signIn();
+    ASSERT_TRUE(signIn(2, "pw"));
     // The screen unlocking (false) signs nobody out.
     emitSignal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged",
                false);
@@ -215,14 +209,14 @@ TEST_F(AwayLockTest, ScreenLockAndSleepSignalsSignOutThroughDBus) {
     EXPECT_GT(dialogs.closedAll, closedBefore);
     EXPECT_FALSE(window().signedInShown());
 
-    signIn();
+    ASSERT_TRUE(signIn(2, "pw"));
     emitSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
                true);
     EXPECT_TRUE(waitSignedOut());
 
     // Switched off: the signals change nothing.
     panel().lockBox()->setChecked(false);
-    signIn();
+    ASSERT_TRUE(signIn(2, "pw"));
     emitSignal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged",
                true);
     spin(300);

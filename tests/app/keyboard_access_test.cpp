@@ -32,12 +32,6 @@ protected:
                       users::CreateStatus::Created);
         }
     }
-    void signIn() {
-        choose("UserPopupMenu", 2);
-        type("PassEditField", "pw");
-        click("LogPushButton");
-        ASSERT_TRUE(window().signedInShown());
-    }
     // The controls Tab visits on a page, from its first one, until the chain leaves the page or
     // comes back.
     QStringList tabChain(QWidget* page, const char* first) {
@@ -71,7 +65,7 @@ TEST_F(KeyboardAccessTest, TabFollowsTheOrderInWhichEachPageIsRead) {
               (QStringList{"UserEditField", "PassEditField", "ConPassEditField", "CancelPushButton",
                            "OkPushButton"}));
     click("CancelPushButton");
-    signIn();
+    ASSERT_TRUE(signIn(2, "pw"));
     auto* panel = window().workPanel();
     EXPECT_EQ(tabChain(panel->page(0), "PopupMenu1"),
               (QStringList{"PopupMenu1", "PasswordListBox", "UsernameBevel", "PassUserEditField",
@@ -91,7 +85,7 @@ TEST_F(KeyboardAccessTest, TabFollowsTheOrderInWhichEachPageIsRead) {
 
 TEST_F(KeyboardAccessTest, EveryControlHasANameAndLabelsLeadToTheirFields) {
     start();
-    signIn();
+    ASSERT_TRUE(signIn(2, "pw"));
     QStringList unnamed;
     for (QWidget* root : {window().loginPanel()->page(0), window().workPanel()->page(0),
                           window().workPanel()->page(1), window().workPanel()->page(2),

@@ -42,16 +42,6 @@ void settle() {
 
 class TotpPanelTest : public GuiTest {
 protected:
-    void signIn() {
-        start();
-        ASSERT_EQ(window().session().installation().createAccount("ann", "pw", "pw").status,
-                  users::CreateStatus::Created);
-        window().loadUsers();
-        choose("UserPopupMenu", 2);
-        type("PassEditField", "pw");
-        click("LogPushButton");
-        ASSERT_TRUE(window().session().signedIn());
-    }
     void add(const std::string& title, const std::string& notes) {
         auto& s = window().session();
         records::Entry e{title,
@@ -84,7 +74,7 @@ protected:
 };
 
 TEST_F(TotpPanelTest, ShowsCopiesAndReportsTheCodeOfTheShownEntry) {
-    signIn();
+    startSignedIn();
     add("Mail", std::string("pin 1234\n") + kUri);
     add("Plain", "nothing");
     add("Broken", "otpauth://totp/b?secret=JBSWY3DPEHPK3PXP&algorithm=MD5");
@@ -121,7 +111,7 @@ TEST_F(TotpPanelTest, ShowsCopiesAndReportsTheCodeOfTheShownEntry) {
 }
 
 TEST_F(TotpPanelTest, AddCodeWritesTheUriIntoTheNotesAndQrShowsIt) {
-    signIn();
+    startSignedIn();
     add("Plain", "keep this");
     tab().signedIn();
     select("Plain");
