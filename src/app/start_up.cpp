@@ -144,7 +144,8 @@ bool SingleInstance::listen() {
 }
 
 DocumentHandoff::DocumentHandoff(Quorvel& window)
-    : QObject(&window), window_(window), note_(new QLabel(window.loginPanel())) {
+    : QObject(&window), window_(window), workPanel_(window.workPanel()),
+      loginPanel_(window.loginPanel()), note_(new QLabel(window.loginPanel())) {
     note_->setObjectName(QStringLiteral("WaitingDocumentsLabel"));
     note_->setAccessibleName(tr("Documents waiting for sign-in"));
     note_->setWordWrap(true);
@@ -163,10 +164,10 @@ void DocumentHandoff::open(const QStringList& files) {
 }
 
 bool DocumentHandoff::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.workPanel() && event->type() == QEvent::Show) {
+    if (watched == workPanel_ && event->type() == QEvent::Show) {
         // After the pages have heard of the sign-in.
         QTimer::singleShot(0, this, &DocumentHandoff::deliver);
-    } else if (watched == window_.loginPanel() && event->type() == QEvent::Resize) {
+    } else if (watched == loginPanel_ && event->type() == QEvent::Resize) {
         showNote();
     }
     return QObject::eventFilter(watched, event);

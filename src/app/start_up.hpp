@@ -80,6 +80,10 @@ private:
     void showNote();
 
     Quorvel& window_;
+    // The two panels watched, kept here: their events still come while the window is being
+    // destroyed, when it must no longer be asked for them.
+    QObject* workPanel_;
+    QObject* loginPanel_;
     QStringList pending_;
     QLabel* note_;
 };

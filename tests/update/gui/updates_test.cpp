@@ -25,6 +25,12 @@ using quorvel::test::TempDir;
 using quorvel::test::TlsIdentity;
 using quorvel::test::waitFor;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 namespace {
 
 const QByteArray kImagePath = "/Quorvel/QuorvelProUnreg1_3.dmg";
@@ -327,7 +333,10 @@ TEST_F(UpdatesTest, HostileServersLeaveNothingAndSayWhy) {
         auto& u = updates(origin);
         u.AppleUpdate_Action();
         ASSERT_TRUE(waitFor([&] { return ended && !u.busy(); }, 30000));
-        EXPECT_LT(test::peakKiB() - start, 64 * 1024) << "memory bounded";
+        // AddressSanitizer's shadow memory and quarantine make the figure meaningless there.
+        if (!kSanitized) {
+            EXPECT_LT(test::peakKiB() - start, 64 * 1024) << "memory bounded";
+        }
         if (c.maxImage <= (8u << 20)) {
             EXPECT_LT(clock.elapsed(), 3000) << "stopped at once";
         }
@@ -338,7 +347,9 @@ TEST_F(UpdatesTest, HostileServersLeaveNothingAndSayWhy) {
             EXPECT_EQ(u.downloadWindow()->resultStat()->text().toStdString(), c.resultStat);
         }
         if (u.downloadWindow() != nullptr) {
-            EXPECT_TRUE(u.downloadWindow()->closeButton()->isVisible());
+            // Shown in the window once the transfer ended (the window itself may be hidden by
+            // then).
+            EXPECT_FALSE(u.downloadWindow()->closeButton()->isHidden());
             u.downloadWindow()->close();
         }
         EXPECT_EQ(onDesktop("QuorvelProUnreg1_3.dmg"), c.placed);
