@@ -12,7 +12,9 @@
 //   sign-out:    clear()
 // After an operation of ours the entries are what the files hold; an operation reads the files
 // again only when they changed on disk since. Every operation given no user (nobody signed in)
-// does nothing and reports "Nobody is signed in.".
+// does nothing and reports "Nobody is signed in.". Every change is one change of the data folder
+// under its lock; when another program changed the user (password or name) since they signed
+// in, nothing is written and the outcome says so with signOutRequested set.
 
 #include "records/entry.hpp"
 #include "records/record_file.hpp"

@@ -70,6 +70,13 @@ std::error_code damaged() {
     return make_error_code(Errc::Damaged);
 }
 
+// What a change leaves in the folder until it is settled: the journal, staged contents,
+// temporaries of atomic replaces, and the markers of the previous release.
+bool unfinished(std::string_view name) {
+    return name == kJournalFile || name.starts_with(kStagePrefix) ||
+           name.starts_with(store::kTempPrefix) || legacy::isMarkerName(name);
+}
+
 std::string stagedName(std::string_view target) {
     return digestName(kStagePrefix, target);
 }
@@ -222,19 +229,6 @@ std::error_code redo(const store::Folder& folder, const Journal& j) {
     return {};
 }
 
-// The names in the folder that begin with prefix.
-std::vector<std::string> namesStartingWith(const store::Folder& folder, std::string_view prefix) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.root(), ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.starts_with(prefix)) {
-            names.push_back(std::move(name));
-        }
-    }
-    return names;
-}
-
 std::error_code settleJournal(const store::Folder& folder) {
     const auto path = folder.fileByName(kJournalFile);
     std::error_code ec;
@@ -298,8 +292,7 @@ bool needsRecovery(const store::Folder& folder) {
     bool found = false;
     while (const dirent* d = ::readdir(dir)) {
         const std::string_view name = d->d_name;
-        if (name == kJournalFile || name.starts_with(kStagePrefix) ||
-            name.starts_with(store::kTempPrefix) || legacy::isMarkerName(name)) {
+        if (unfinished(name)) {
             found = true;
             break;
         }
@@ -329,8 +322,7 @@ std::error_code discardUnfinished(const store::Folder& folder) {
     std::vector<std::string> names;
     while (const dirent* d = ::readdir(dir)) {
         const std::string_view name = d->d_name;
-        if (name == kJournalFile || name.starts_with(kStagePrefix) ||
-            name.starts_with(store::kTempPrefix) || legacy::isMarkerName(name)) {
+        if (unfinished(name)) {
             names.emplace_back(name);
         }
     }
@@ -443,6 +435,7 @@ std::error_code Change::commitLocked() {
     for (Op& op : ops_) {
         const auto path = folder_.fileByName(op.name);
         if (!path || !isDataFileName(op.name) || !names.insert(op.name).second) {
+            dropStaged();
             return badName(); // one operation per file, and only on data files
         }
         if (op.kind == Kind::Tail) {
@@ -456,6 +449,7 @@ std::error_code Change::commitLocked() {
                 op.keep = op.expected = e.size;
             }
             if (e.size != op.expected || op.keep > e.size) {
+                dropStaged();
                 return make_error_code(Errc::Conflict);
             }
             e.keep = op.keep;
@@ -463,6 +457,7 @@ std::error_code Change::commitLocked() {
             if (e.size > e.keep) {
                 auto old = store::readFrom(*path, e.keep, ec);
                 if (!old) {
+                    dropStaged();
                     return ec;
                 }
                 e.oldTail = std::move(*old);

@@ -21,18 +21,6 @@ std::string pairSidePrefix() {
     return std::string(store::kTempPrefix) + std::string(kPairSideInfix);
 }
 
-std::vector<std::string> namesStartingWith(const store::Folder& folder, std::string_view prefix) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.root(), ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.starts_with(prefix)) {
-            names.push_back(std::move(name));
-        }
-    }
-    return names;
-}
-
 // Renames from over to when from is still there (a finished step leaves nothing to do).
 std::error_code settleFile(const fs::path& from, const fs::path& to) {
     return store::exists(from) ? store::renameDurable(from, to) : std::error_code{};

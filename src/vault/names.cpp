@@ -60,4 +60,17 @@ bool isDataFileName(std::string_view name) {
     return false;
 }
 
+std::vector<std::string> namesStartingWith(const store::Folder& folder, std::string_view prefix) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.root(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.starts_with(prefix)) {
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
 } // namespace quorvel::vault

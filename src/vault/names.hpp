@@ -11,8 +11,11 @@
 // Earlier releases left other markers while they replaced files (see the legacy names below);
 // recovery settles them once.
 
+#include "store/files.hpp"
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::vault {
 
@@ -53,5 +56,8 @@ std::string digestName(std::string_view prefix, std::string_view name);
 // user's part of a name must be a harmless file name: UTF-8 without "/", "\" or control
 // characters, not "." or "..".
 bool isDataFileName(std::string_view name);
+
+// The names in the folder that begin with prefix (none when it cannot be read).
+std::vector<std::string> namesStartingWith(const store::Folder& folder, std::string_view prefix);
 
 } // namespace quorvel::vault

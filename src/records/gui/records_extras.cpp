@@ -373,6 +373,19 @@ void RecordsExtras::exportCsv() {
                              (rows.size() == 1 ? " entry." : " entries."));
 }
 
+namespace {
+
+// The import's options as the person chose them in the dialog.
+ImportOptions optionsFrom(const platform::ImportChoices& choices) {
+    ImportOptions options;
+    options.createCategories = choices.createCategories;
+    options.skipExisting = choices.skipExisting;
+    options.dryRun = choices.dryRun;
+    return options;
+}
+
+} // namespace
+
 void RecordsExtras::importCsv() {
     users::Session& session = context_.session;
     if (!session.signedIn()) {
@@ -407,8 +420,7 @@ void RecordsExtras::importCsv() {
         wipe(*rows);
         return;
     }
-    finishImport(*rows, {choices->createCategories, choices->skipExisting, choices->dryRun},
-                 std::move(report));
+    finishImport(*rows, optionsFrom(*choices), std::move(report));
 }
 
 void RecordsExtras::importKdbx() {
@@ -503,8 +515,7 @@ void RecordsExtras::importKdbx() {
                     std::to_string(read.database->minor) + ")";
     std::vector<ImportRow> rows = kdbxRows(*read.database, report.dropped);
     read.database->wipe();
-    finishImport(rows, {choices->createCategories, choices->skipExisting, choices->dryRun},
-                 std::move(report));
+    finishImport(rows, optionsFrom(*choices), std::move(report));
 }
 
 void RecordsExtras::finishImport(std::vector<ImportRow>& rows, const ImportOptions& options,
