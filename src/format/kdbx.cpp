@@ -1,4 +1,5 @@
 #include "format/kdbx.hpp"
+#include "text/hex.hpp"
 
 #include "store/secret.hpp"
 
@@ -108,19 +109,6 @@ Key32 sha256(const unsigned char* data, size_t size) {
 
 // --- key -------------------------------------------------------------------------------------
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::optional<Bytes> fromHex(std::string_view s) {
     Bytes out;
     int high = -1;
@@ -128,7 +116,7 @@ std::optional<Bytes> fromHex(std::string_view s) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             continue;
         }
-        int v = hexValue(c);
+        int v = text::hexValue(c);
         if (v < 0) {
             return std::nullopt;
         }

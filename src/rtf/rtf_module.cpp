@@ -1,4 +1,5 @@
 #include "rtf/rtf_module.hpp"
+#include "text/hex.hpp"
 
 #include "text/text.hpp"
 
@@ -7,19 +8,6 @@
 namespace quorvel::rtf {
 
 namespace {
-
-int hexValue(int c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool isDigit(int c) {
     return c >= '0' && c <= '9';
@@ -69,7 +57,7 @@ void RtfParseCommand(RtfInput& input, std::string& cmd, std::int32_t& param) {
         cmd.assign(1, '\'');
         int value = 0;
         for (int i = 0; i < 2; ++i) {
-            int h = hexValue(input.get());
+            int h = text::hexValue(input.get());
             if (h < 0) {
                 // The rest of the pair is consumed but adds nothing.
                 if (i == 0 && !input.eof()) {

@@ -1,4 +1,5 @@
 #include "totp/totp.hpp"
+#include "text/hex.hpp"
 
 #include "text/text.hpp"
 
@@ -52,19 +53,6 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Percent-decoding of a URI part ("+" in a query stays a plus: secrets never hold one, and
 // labels written by other programs use %20 for blanks). nullopt for a broken escape.
 std::optional<std::string> percentDecoded(std::string_view s) {
@@ -78,8 +66,8 @@ std::optional<std::string> percentDecoded(std::string_view s) {
         if (i + 2 >= s.size()) {
             return std::nullopt;
         }
-        const int hi = hexValue(s[i + 1]);
-        const int lo = hexValue(s[i + 2]);
+        const int hi = text::hexValue(s[i + 1]);
+        const int lo = text::hexValue(s[i + 2]);
         if (hi < 0 || lo < 0) {
             return std::nullopt;
         }
